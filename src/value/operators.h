@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "value/value.h"
+
+namespace brix::value {
+
+// The binary operators, in their fixed order.
+inline constexpr std::string_view operatorSet[] = {"and", "or", "==", "!=", ">", ">=", "<",
+                                                   "<=",  "+",  "-",  "*",  "/",  "->", ":"};
+bool isOperator(std::string_view token);
+
+// The operators as the interpreter keeps them once a token is classified.
+enum class Operator : uint8_t {
+    And, Or, Equal, NotEqual, Greater, GreaterEqual, Less, LessEqual,
+    Add, Subtract, Multiply, Divide, Attribute, Range,
+    Unknown, // any other text in an operator position
+};
+Operator operatorFromText(std::string_view token);
+
+// Applies one binary operator to copies of its operands and gives a new
+// Value. Arithmetic on 64-bit integers wraps around; division by zero gives 0;
+// "->" reads an attribute (a fresh "unspecified" value when there is none);
+// ":" builds a range. An operator text that is none of the fourteen gives a
+// fresh "unspecified" value.
+Value applyOperator(const Value& left, const Value& right, std::string_view op);
+Value applyOperator(const Value& left, const Value& right, Operator op);
+
+// BRIX equality: objects are equal when they hold the very same attribute
+// Values under the same names; numbers compare as extended floats when either
+// side is a number; everything else compares by its rendered text.
+bool valuesEqual(const Value& a, const Value& b);
+
+// The text repeated `count` times; nothing for a count of 0 or less.
+std::string repeatText(std::string_view text, int64_t count);
+
+// The list start, start + 1, ..., end - 1; when end is -1 the pair
+// start, -1 comes first.
+Value rangeList(int32_t start, int32_t end);
+
+} // namespace brix::value

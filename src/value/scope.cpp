@@ -1,0 +1,201 @@
+#include "value/scope.h"
+
+#include <algorithm>
+
+#include "value/value.h"
+
+namespace brix::value {
+
+namespace {
+
+// An overlay longer than this is folded into a new base.
+constexpr size_t overlayLimit = 8;
+
+struct GlobalTable {
+    std::vector<Ref<Value>> byName; // indexed by NameId
+    std::vector<NameId> names;
+};
+
+GlobalTable& globalTable() {
+    static GlobalTable* table = new GlobalTable();
+    return *table;
+}
+
+} // namespace
+
+ScopeBuffer::ScopeBuffer() : GcNode(Tracking::Heap) {}
+ScopeBuffer::~ScopeBuffer() = default;
+
+void ScopeBuffer::traverse(GcVisitor visit, void* context) {
+    for (auto& entry : entries)
+        if (entry.value)
+            visit(entry.value.get(), context);
+}
+
+void ScopeBuffer::dropReferences() {
+    std::vector<ScopeEntry> dropped;
+    dropped.swap(entries);
+}
+
+namespace globalbuiltins {
+
+void add(NameId name, Ref<Value> value) {
+    auto& table = globalTable();
+    if (table.byName.size() <= name)
+        table.byName.resize(name + 1);
+    if (!table.byName[name])
+        table.names.push_back(name);
+    table.byName[name] = std::move(value);
+}
+
+Value* find(NameId name) {
+    auto& table = globalTable();
+    return name < table.byName.size() ? table.byName[name].get() : nullptr;
+}
+
+bool isBuiltinName(NameId name) { return find(name) != nullptr; }
+
+const std::vector<NameId>& names() { return globalTable().names; }
+
+} // namespace globalbuiltins
+
+Scope Scope::withBuiltins() {
+    Scope scope;
+    scope.includesBuiltins_ = true;
+    return scope;
+}
+
+bool Scope::inOverlay(NameId name) const {
+    if (overlay_)
+        for (const auto& entry : overlay_->entries)
+            if (entry.name == name)
+                return true;
+    return false;
+}
+
+Value* Scope::findExplicit(NameId name) const {
+    if (overlay_)
+        for (const auto& entry : overlay_->entries)
+            if (entry.name == name)
+                return entry.value.get();
+    if (base_) {
+        const auto& entries = base_->entries;
+        auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                      [](const ScopeEntry& entry, NameId n) { return entry.name < n; });
+        if (found != entries.end() && found->name == name)
+            return found->value.get();
+    }
+    return nullptr;
+}
+
+Value* Scope::find(NameId name) const {
+    if (Value* found = findExplicit(name))
+        return found;
+    return includesBuiltins_ ? globalbuiltins::find(name) : nullptr;
+}
+
+void Scope::set(NameId name, Ref<Value> value) {
+    if (overlay_) {
+        auto& entries = overlay_->entries;
+        for (size_t index = 0; index < entries.size(); ++index)
+            if (entries[index].name == name) {
+                if (overlay_->refCount() > 1) {
+                    Ref<ScopeBuffer> copy = new ScopeBuffer();
+                    copy->entries = entries;
+                    overlay_ = copy;
+                }
+                overlay_->entries[index].value = std::move(value);
+                return;
+            }
+    }
+    if (!findExplicit(name)) {
+        ++explicitCount_;
+        if (globalbuiltins::isBuiltinName(name))
+            ++explicitBuiltinNames_;
+    }
+    if (!overlay_) {
+        overlay_ = new ScopeBuffer();
+    } else if (overlay_->refCount() > 1) {
+        Ref<ScopeBuffer> copy = new ScopeBuffer();
+        copy->entries.reserve(overlay_->entries.size() + 1);
+        copy->entries = overlay_->entries;
+        overlay_ = copy;
+    }
+    overlay_->entries.push_back({name, std::move(value)});
+    if (overlay_->entries.size() > overlayLimit)
+        fold();
+}
+
+void Scope::fold() {
+    Ref<ScopeBuffer> merged = new ScopeBuffer();
+    auto& out = merged->entries;
+    std::vector<ScopeEntry> over = overlay_ ? overlay_->entries : std::vector<ScopeEntry>();
+    std::sort(over.begin(), over.end(), [](const ScopeEntry& a, const ScopeEntry& b) { return a.name < b.name; });
+    static const std::vector<ScopeEntry> none;
+    const auto& under = base_ ? base_->entries : none;
+    out.reserve(under.size() + over.size());
+    size_t i = 0, j = 0;
+    while (i < under.size() || j < over.size()) {
+        if (j == over.size() || (i < under.size() && under[i].name < over[j].name))
+            out.push_back(under[i++]);
+        else if (i == under.size() || over[j].name < under[i].name)
+            out.push_back(over[j++]);
+        else {
+            out.push_back(over[j++]);
+            ++i;
+        }
+    }
+    base_ = merged;
+    overlay_ = Ref<ScopeBuffer>();
+}
+
+size_t Scope::size() const {
+    size_t count = explicitCount_;
+    if (includesBuiltins_)
+        count += globalbuiltins::names().size() - explicitBuiltinNames_;
+    return count;
+}
+
+std::vector<std::pair<NameId, Value*>> Scope::entriesInNameOrder() const {
+    std::vector<std::pair<NameId, Value*>> result;
+    result.reserve(size());
+    forEach([&](NameId name, Value* value) { result.emplace_back(name, value); });
+    std::sort(result.begin(), result.end(),
+              [](const auto& a, const auto& b) { return nameText(a.first) < nameText(b.first); });
+    return result;
+}
+
+Scope Scope::withBuiltinsInstalled() const {
+    if (explicitBuiltinNames_ == 0) {
+        Scope result = *this;
+        result.includesBuiltins_ = true;
+        return result;
+    }
+    // Rare: some builtin name was rebound; drop those entries so the builtins show.
+    Scope result = Scope::withBuiltins();
+    forEach([&](NameId name, Value* value) {
+        if (!globalbuiltins::isBuiltinName(name))
+            result.set(name, Ref<Value>(value));
+    });
+    return result;
+}
+
+Scope Scope::layered(const Scope& under, const Scope& over) {
+    if (over.explicitCount_ <= under.explicitCount_) {
+        // Start from `under` and put every entry of `over` in.
+        Scope result = over.includesBuiltins_ ? under.withBuiltinsInstalled() : under;
+        over.forEachExplicit([&](NameId name, Value* value) { result.set(name, Ref<Value>(value)); });
+        return result;
+    }
+    // Start from `over` and add what only `under` binds.
+    Scope result = over;
+    under.forEachExplicit([&](NameId name, Value* value) {
+        if (!over.find(name))
+            result.set(name, Ref<Value>(value));
+    });
+    if (under.includesBuiltins_)
+        result.includesBuiltins_ = true;
+    return result;
+}
+
+} // namespace brix::value

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "value/gc.h"
+#include "value/names.h"
+#include "value/ref.h"
+
+namespace brix::value {
+
+class Value;
+
+struct ScopeEntry {
+    NameId name;
+    Ref<Value> value;
+};
+
+// The shared storage of a Scope: entries sorted by name id (a base) or in
+// insertion order (an overlay, which stays small).
+class ScopeBuffer final : public GcNode {
+public:
+    ScopeBuffer();
+    ~ScopeBuffer() override;
+    std::vector<ScopeEntry> entries;
+    void traverse(GcVisitor visit, void* context) override;
+    void dropReferences() override;
+};
+
+// Scope maps names to shared Values: variable scopes, builtin arguments,
+// object attributes and GlobalBuiltins are all Scopes.
+//
+// A Scope has value semantics and copies in constant time: its entries live
+// in a shared base (sorted) and a small shared overlay whose entries shadow
+// the base; a change through a shared copy copies only the small overlay,
+// and the overlay is folded into a new base when it grows.
+//
+// A Scope may include the GlobalBuiltins implicitly: then every builtin name
+// it holds no entry of its own for is bound to the builtin's Value, exactly as
+// if the entry were there. Every run puts the builtins into its working scope
+// this way without copying them.
+class Scope {
+public:
+    Scope() = default;
+
+    // A Scope that holds the GlobalBuiltins and nothing else.
+    static Scope withBuiltins();
+
+    // The Value bound to the name, or null.
+    Value* find(NameId name) const;
+    bool contains(NameId name) const { return find(name) != nullptr; }
+    // Binds the name to the Value, adding the entry or replacing it.
+    void set(NameId name, Ref<Value> value);
+    // Removes every entry, the implicit builtins included.
+    void clear() { *this = Scope(); }
+
+    // The number of names bound, implicit builtins included.
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    bool includesBuiltins() const { return includesBuiltins_; }
+
+    // Every entry, implicit builtins included, in the byte-wise order of the
+    // names: the order in which BRIX sees a Scope.
+    std::vector<std::pair<NameId, Value*>> entriesInNameOrder() const;
+    // Every entry in an order that is fixed but not meaningful; cheaper.
+    template <class F> void forEach(F&& visit) const;
+    // The same without the implicit builtins.
+    template <class F> void forEachExplicit(F&& visit) const;
+
+    // This Scope with every GlobalBuiltins entry put in, replacing entries of
+    // the same names: the working scope a run starts from.
+    Scope withBuiltinsInstalled() const;
+    // The Scope of every name of `under` and `over`; where both bind a name,
+    // the Value of `over` is taken.
+    static Scope layered(const Scope& under, const Scope& over);
+
+    // True when both are the same Scope by construction (cheap, may say false
+    // for equal scopes).
+    bool sameStorageAs(const Scope& other) const {
+        return base_ == other.base_ && overlay_ == other.overlay_ && includesBuiltins_ == other.includesBuiltins_;
+    }
+
+    // The storage nodes, for the cycle collector.
+    ScopeBuffer* baseBuffer() const { return base_.get(); }
+    ScopeBuffer* overlayBuffer() const { return overlay_.get(); }
+
+private:
+    Value* findExplicit(NameId name) const;
+    bool inOverlay(NameId name) const;
+    void fold();
+
+    Ref<ScopeBuffer> base_;
+    Ref<ScopeBuffer> overlay_;
+    uint32_t explicitCount_ = 0;        // distinct names with an entry of their own
+    uint32_t explicitBuiltinNames_ = 0; // of those, how many are builtin names
+    bool includesBuiltins_ = false;
+};
+
+// GlobalBuiltins: the process-wide table of builtins and colour constants,
+// filled once at start-up.
+namespace globalbuiltins {
+void add(NameId name, Ref<Value> value);
+// The builtin's Value, or null when the name is not a builtin's.
+Value* find(NameId name);
+bool isBuiltinName(NameId name);
+const std::vector<NameId>& names();
+} // namespace globalbuiltins
+
+template <class F> void Scope::forEachExplicit(F&& visit) const {
+    if (overlay_)
+        for (const auto& entry : overlay_->entries)
+            visit(entry.name, entry.value.get());
+    if (base_)
+        for (const auto& entry : base_->entries)
+            if (!inOverlay(entry.name))
+                visit(entry.name, entry.value.get());
+}
+
+template <class F> void Scope::forEach(F&& visit) const {
+    forEachExplicit(visit);
+    if (includesBuiltins_)
+        for (NameId name : globalbuiltins::names())
+            if (!findExplicit(name))
+                visit(name, globalbuiltins::find(name));
+}
+
+} // namespace brix::value

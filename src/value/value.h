@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "split/statements.h"
+#include "value/cow.h"
+#include "value/gc.h"
+#include "value/ref.h"
+#include "value/scope.h"
+#include "value/tags.h"
+#include "value/text.h"
+
+namespace brix::value {
+
+class Value;
+
+// A native builtin: takes its own copy of the argument scope, returns a Value.
+using BuiltinFn = Value (*)(Scope arguments);
+
+// The shared element storage of a list value.
+class ListBuffer final : public GcNode {
+public:
+    ListBuffer() : GcNode(Tracking::Heap) {}
+    std::vector<Ref<Value>> elements;
+    void traverse(GcVisitor visit, void* context) override;
+    void dropReferences() override;
+};
+
+// The `items` of a Value: element pointers that copy in constant time. Two
+// copies share their storage until one of them changes, so appending to or
+// removing from a copy never changes the source's length, while the element
+// Values themselves stay shared, as BRIX requires.
+class ItemList {
+public:
+    size_t size() const { return buffer_ ? buffer_->elements.size() : 0; }
+    bool empty() const { return size() == 0; }
+    Value* operator[](size_t index) const { return buffer_->elements[index].get(); }
+    const std::vector<Ref<Value>>& elements() const { return buffer_ ? buffer_->elements : none(); }
+    auto begin() const { return elements().begin(); }
+    auto end() const { return elements().end(); }
+    // Writable elements; copies the storage first when it is shared.
+    std::vector<Ref<Value>>& mutate();
+    void clear() { buffer_ = Ref<ListBuffer>(); }
+    ListBuffer* buffer() const { return buffer_.get(); }
+
+private:
+    static const std::vector<Ref<Value>>& none();
+    Ref<ListBuffer> buffer_;
+};
+
+// The parse cache of a class: the last class body text split for
+// instantiation and its split form. Every copy of a class shares one, so the
+// body is split once however many copies are instantiated.
+class ClassCache final : public Counted {
+public:
+    std::string cachedSource;
+    split::StatementList cachedStatements;
+    // The interpreter's prepared form of cachedStatements.
+    Ref<TextAnnotation> prepared;
+};
+
+// Value is the one run-time datum of BRIX: a type tag and one payload field for
+// every type at once. The tag says which payload is meaningful; the others may
+// hold stale data until `trim` clears them, which BRIX programs can observe.
+//
+// Values named by scopes, held in lists or in attributes live on the heap
+// (Value::create) and are shared through Ref. A Value on the C++ stack is an
+// operand, a converted copy or a builtin's result before it is stored.
+class Value final : public GcNode {
+public:
+    Value() : GcNode(Tracking::None) {}
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value() override = default;
+
+    // A fresh heap value, tag "unspecified".
+    static Ref<Value> create();
+    // A heap value holding a copy of `source`.
+    static Ref<Value> createCopy(const Value& source);
+    static Ref<Value> createCopy(Value&& source);
+
+    // Makers of fresh stack values of one type.
+    static Value string(std::string text);
+    static Value string(Text text);
+    static Value integer(int64_t number);
+    static Value floating(long double number);
+    static Value list();
+    static Value function(Text source);
+    static Value bytes(std::string data);
+
+    // Empties every field but `primary`; the tag becomes "" (empty).
+    void reset();
+    // Keeps only the payload that belongs to the tag. The Values that a
+    // stale `items` or `attrs` pointed to are left as they are.
+    void trim();
+    // Whether trimming would clear something a program could read: text on a
+    // value that is neither a string nor a function, items on a non-list,
+    // attributes on a non-object.
+    bool hasObservableStalePayload() const;
+    bool isNumeric() const { return typeName == Tag::Integer || typeName == Tag::Float; }
+
+    bool is(Tag tag) const { return typeName == tag; }
+
+    // The fields, in the order of the value record.
+    bool isMethod = false;
+    Tag typeName = Tag::Unspecified;
+    Ref<Value> owner;
+    Cow<std::string> byteData;
+    Text text;
+    Cow<std::vector<std::string>> argNames;
+    int64_t intValue = 0;
+    long double floatValue = 0.0L;
+    ItemList items;
+    Scope attrs;
+    BuiltinFn native = nullptr;
+    Ref<ClassCache> primary;
+
+    // Set while the value sits in the interpreter's list of values that need a
+    // trim before the next statement.
+    bool pendingTrim = false;
+
+    void traverse(GcVisitor visit, void* context) override;
+    void dropReferences() override;
+
+private:
+    explicit Value(Tracking tracking) : GcNode(tracking) {}
+    void copyFields(const Value& other);
+    void moveFields(Value& other);
+};
+
+// Makes every "func" Value of `definitions` a method bound to `owner`.
+void markMethods(const Scope& definitions, const Ref<Value>& owner);
+
+} // namespace brix::value

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Runs one BRIX script test through the real brix binary.
+
+NAME.BRIX is copied as main.BRIX into a fresh temporary folder (with the
+contents of NAME.files/ when that folder exists) and brix runs there, with
+NAME.in as standard input (or nothing). Checks, each only when its file exists:
+
+  NAME.out      standard output after the start-up lines ("t", "Starting
+                BRIX 3" and the loading report of main.BRIX), byte for byte
+  NAME.fullout  the whole standard output, byte for byte
+  NAME.status   the exit status (default 0)
+  NAME.err      a text that standard error must contain
+  NAME.after    lines "path<TAB>content" of files the run must leave behind,
+                content in Python string escapes; "path<TAB>-" means absent
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def startup_lines(source: bytes) -> bytes:
+    text = b"tStarting BRIX 3\nreading file...\n"
+    lines = source.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    for number in range(len(lines)):
+        text += b"line %d\r" % number
+    return text + b"\nOK.\n"
+
+
+def main() -> int:
+    brix, script = sys.argv[1], sys.argv[2]
+    base = script[: -len(".BRIX")]
+    source = open(script, "rb").read()
+    with tempfile.TemporaryDirectory(prefix="brix-test-") as folder:
+        if os.path.isdir(base + ".files"):
+            shutil.copytree(base + ".files", folder, dirs_exist_ok=True)
+        with open(os.path.join(folder, "main.BRIX"), "wb") as handle:
+            handle.write(source)
+        stdin = open(base + ".in", "rb") if os.path.exists(base + ".in") else subprocess.DEVNULL
+        try:
+            run = subprocess.run([brix], cwd=folder, stdin=stdin, capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            print("FAIL: brix did not finish within 120 seconds")
+            return 1
+        failures = []
+        expected_status = 0
+        if os.path.exists(base + ".status"):
+            expected_status = int(open(base + ".status").read().strip())
+        if run.returncode != expected_status:
+            failures.append(f"exit status {run.returncode}, expected {expected_status}")
+        if os.path.exists(base + ".fullout"):
+            expected = open(base + ".fullout", "rb").read()
+            if run.stdout != expected:
+                failures.append(f"standard output\n  got:      {run.stdout!r}\n  expected: {expected!r}")
+        if os.path.exists(base + ".out"):
+            expected = startup_lines(source) + open(base + ".out", "rb").read()
+            if run.stdout != expected:
+                prefix = startup_lines(source)
+                got = run.stdout[len(prefix):] if run.stdout.startswith(prefix) else run.stdout
+                failures.append(
+                    f"standard output after start-up\n  got:      {got!r}\n  expected: {expected[len(prefix):]!r}")
+        if os.path.exists(base + ".err"):
+            fragment = open(base + ".err", "rb").read().strip()
+            if fragment not in run.stderr:
+                failures.append(f"standard error lacks {fragment!r}\n  got: {run.stderr!r}")
+        if os.path.exists(base + ".after"):
+            for line in open(base + ".after", encoding="utf-8").read().splitlines():
+                if not line.strip():
+                    continue
+                path, content = line.split("\t", 1)
+                full = os.path.join(folder, path)
+                if content == "-":
+                    if os.path.exists(full):
+                        failures.append(f"{path} should not exist")
+                    continue
+                expected = content.encode("latin-1").decode("unicode_escape").encode("latin-1")
+                if not os.path.isfile(full):
+                    failures.append(f"{path} is missing")
+                elif open(full, "rb").read() != expected:
+                    failures.append(f"{path} holds {open(full, 'rb').read()!r}, expected {expected!r}")
+        if b"runtime error" in run.stderr or b"Sanitizer" in run.stderr:
+            failures.append(f"sanitizer report:\n{run.stderr.decode(errors='replace')}")
+        for failure in failures:
+            print("FAIL:", failure)
+        return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
