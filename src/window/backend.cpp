@@ -1,0 +1,69 @@
+#include "window/backend.h"
+
+#include <cstdlib>
+
+#include "value/error.h"
+#include "window/headless.h"
+
+#if defined(BRIX_WINDOW_RAYLIB)
+#include "window/raylib/raylib_backend.h"
+#elif defined(BRIX_WINDOW_SDL)
+#include "window/sdl/sdl_backend.h"
+#endif
+
+namespace brix::window {
+
+namespace {
+
+std::unique_ptr<Backend>& activeSlot() {
+    static std::unique_ptr<Backend> backend;
+    return backend;
+}
+
+std::unique_ptr<Backend> makeNativeBackend() {
+#if defined(BRIX_WINDOW_RAYLIB)
+    return makeRaylibBackend();
+#elif defined(BRIX_WINDOW_SDL)
+    return makeSdlBackend();
+#else
+    // A build without a window library still runs window programs: they draw
+    // into memory, and BRIX_HEADLESS_FRAMES can show what they drew.
+    return std::make_unique<HeadlessBackend>(headlessSettingsFromEnvironment());
+#endif
+}
+
+} // namespace
+
+std::string_view nativeBackendName() {
+#if defined(BRIX_WINDOW_RAYLIB)
+    return "raylib";
+#elif defined(BRIX_WINDOW_SDL)
+    return "sdl";
+#else
+    return "headless";
+#endif
+}
+
+std::unique_ptr<Backend> makeBackend(std::string_view choice) {
+    if (choice.empty())
+        return makeNativeBackend();
+    if (choice == "headless")
+        return std::make_unique<HeadlessBackend>(headlessSettingsFromEnvironment());
+    throw value::BrixError(std::string(backendVariable) + " is \"" + std::string(choice) +
+                           "\"; leave it unset or set it to \"headless\"");
+}
+
+Backend& activeBackend() {
+    auto& backend = activeSlot();
+    if (!backend) {
+        const char* choice = std::getenv(backendVariable);
+        backend = makeBackend(choice ? choice : "");
+    }
+    return *backend;
+}
+
+void installBackend(std::unique_ptr<Backend> backend) {
+    activeSlot() = std::move(backend);
+}
+
+} // namespace brix::window

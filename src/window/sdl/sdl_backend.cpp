@@ -1,0 +1,118 @@
+#include "window/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "value/output.h"
+#include "window/framebuffer.h"
+#include "window/key_queue.h"
+#include "window/sdl/sdl_keys.h"
+
+namespace brix::window {
+
+namespace {
+
+class SdlBackend final : public Backend {
+  public:
+    ~SdlBackend() override { close(); }
+
+    void open(int32_t width, int32_t height, const std::string& title) override {
+        close();
+        value::output::flush();
+        // SDL would otherwise turn Ctrl-C into a quit event, which nothing
+        // reads: the program could no longer be interrupted.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            warn("cannot start the video system");
+            return;
+        }
+        int32_t windowWidth = windowSide(width);
+        int32_t windowHeight = windowSide(height);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   windowWidth, windowHeight, SDL_WINDOW_SHOWN);
+        if (!window_) {
+            warn("cannot open the window");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return;
+        }
+        framebuffer_.reset(windowWidth, windowHeight);
+        present();
+    }
+
+    void close() override {
+        keys_.clear();
+        if (!window_)
+            return;
+        value::output::flush();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        framebuffer_.reset(0, 0);
+    }
+
+    void drawFrame(const std::vector<PixelRequest>& pixels) override {
+        keys_.clear();
+        if (!window_)
+            return;
+        framebuffer_.draw(pixels);
+        present();
+        takeEvents();
+    }
+
+    int32_t nextKey() override { return keys_.take(); }
+
+  private:
+    // Copies the framebuffer into the window and shows it. The window may
+    // have been resized by a window manager; only the common part is copied.
+    void present() {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface)
+            return;
+        int width = std::min(surface->w, framebuffer_.width());
+        int height = std::min(surface->h, framebuffer_.height());
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+            return;
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, framebuffer_.pixels().data(),
+                          framebuffer_.width() * 4, surface->format->format, surface->pixels, surface->pitch);
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+    }
+
+    // Takes in every waiting event: key presses (not repeats, not releases)
+    // join the key queue as raylib key codes. A window that was uncovered
+    // is shown again, since nothing else redraws it before the next update.
+    void takeEvents() {
+        bool exposed = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_KEYDOWN && event.key.repeat == 0)
+                keys_.press(raylibKeyCode(event.key.keysym.scancode));
+            else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                exposed = true;
+        }
+        if (exposed)
+            present();
+    }
+
+    // Writes one line in the window library's log style, then goes on
+    // without a window.
+    static void warn(const std::string& what) {
+        value::output::write("WARNING: WINDOW: " + what + ": " + SDL_GetError());
+        value::output::lineEnd();
+    }
+
+    SDL_Window* window_ = nullptr;
+    Framebuffer framebuffer_;
+    KeyQueue keys_;
+};
+
+} // namespace
+
+std::unique_ptr<Backend> makeSdlBackend() {
+    return std::make_unique<SdlBackend>();
+}
+
+} // namespace brix::window
