@@ -1,0 +1,123 @@
+#include "value/numbers.h"
+
+#include <locale.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+
+namespace brix::value {
+
+namespace {
+
+// The "C" locale, made once: numbers in BRIX always use "." as the decimal
+// point, whatever locale the process was started in.
+locale_t cLocale() {
+    static const locale_t instance = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return instance;
+}
+
+// The white space strtol and strtold skip in the "C" locale.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// printf of one long double in the "C" locale, into a string. Fixed notation
+// of a huge number needs thousands of digits, so a short stack buffer is only
+// the first try.
+std::string formatWith(const char* format, long double number) {
+    locale_t previous = uselocale(cLocale());
+    char small[64];
+    int length = std::snprintf(small, sizeof small, format, number);
+    std::string result;
+    if (length >= 0 && static_cast<size_t>(length) < sizeof small) {
+        result.assign(small, static_cast<size_t>(length));
+    } else if (length > 0) {
+        result.resize(static_cast<size_t>(length));
+        std::snprintf(result.data(), result.size() + 1, format, number);
+    }
+    uselocale(previous);
+    return result;
+}
+
+} // namespace
+
+int32_t textToInteger(std::string_view text) {
+    size_t index = 0;
+    while (index < text.size() && isSpace(text[index]))
+        ++index;
+    bool negative = false;
+    if (index < text.size() && (text[index] == '+' || text[index] == '-')) {
+        negative = text[index] == '-';
+        ++index;
+    }
+    if (index == text.size() || !isDigit(text[index]))
+        throw std::invalid_argument("stoi");
+    // The magnitude saturates just past the 32-bit range, so no digit count
+    // can overflow it; the range check below then rejects it.
+    constexpr int64_t limit = int64_t{1} << 32;
+    int64_t magnitude = 0;
+    for (; index < text.size() && isDigit(text[index]); ++index) {
+        magnitude = magnitude * 10 + (text[index] - '0');
+        if (magnitude > limit)
+            magnitude = limit;
+    }
+    const int64_t number = negative ? -magnitude : magnitude;
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+        throw std::out_of_range("stoi");
+    return static_cast<int32_t>(number);
+}
+
+long double textToFloat(std::string_view text) {
+    // strtold wants a terminated string; a string_view need not be one.
+    // OPTIMIZATION: the usual short number is terminated on the stack.
+    char small[64];
+    std::string large;
+    const char* start;
+    if (text.size() < sizeof small) {
+        text.copy(small, text.size());
+        small[text.size()] = '\0';
+        start = small;
+    } else {
+        large.assign(text);
+        start = large.c_str();
+    }
+    char* end = nullptr;
+    const int savedErrno = errno;
+    errno = 0;
+    const long double number = strtold_l(start, &end, cLocale());
+    const int status = errno;
+    errno = savedErrno;
+    if (end == start)
+        throw std::invalid_argument("stold");
+    if (status == ERANGE)
+        throw std::out_of_range("stold");
+    return number;
+}
+
+bool isIntegerText(std::string_view text) {
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!isDigit(c))
+            return false;
+    return true;
+}
+
+std::string formatFloat(long double number) { return formatWith("%.20Lg", number); }
+
+std::string formatFloatFixed(long double number) { return formatWith("%Lf", number); }
+
+std::string formatInteger(int64_t number) {
+    char buffer[24];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number);
+    (void)error; // 24 bytes hold every 64-bit number.
+    return std::string(buffer, end);
+}
+
+} // namespace brix::value

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "value/scope.h"
+#include "value/value.h"
+
+using namespace brix::value;
+
+namespace {
+
+Ref<Value> number(int64_t n) { return Value::createCopy(Value::integer(n)); }
+
+// The names of a scope's entries in the order BRIX sees them.
+std::vector<std::string> namesInOrder(const Scope& scope) {
+    std::vector<std::string> names;
+    for (const auto& [name, value] : scope.entriesInNameOrder())
+        names.push_back(nameText(name));
+    return names;
+}
+
+TEST(Scope, SetFindAndReplace) {
+    Scope scope;
+    EXPECT_TRUE(scope.empty());
+    EXPECT_EQ(scope.find(intern("x")), nullptr);
+    const Ref<Value> first = number(1);
+    scope.set(intern("x"), first);
+    EXPECT_EQ(scope.find(intern("x")), first.get());
+    EXPECT_TRUE(scope.contains(intern("x")));
+    EXPECT_EQ(scope.size(), 1u);
+
+    const Ref<Value> second = number(2);
+    scope.set(intern("x"), second);
+    EXPECT_EQ(scope.find(intern("x")), second.get());
+    EXPECT_EQ(scope.size(), 1u);
+    // A lookup never creates an entry.
+    EXPECT_FALSE(scope.contains(intern("y")));
+    EXPECT_EQ(scope.size(), 1u);
+}
+
+TEST(Scope, CopiesAreIndependent) {
+    Scope source;
+    source.set(intern("a"), number(1));
+    Scope copy = source;
+    EXPECT_TRUE(copy.sameStorageAs(source));
+    copy.set(intern("b"), number(2));
+    copy.set(intern("a"), number(3));
+    EXPECT_FALSE(source.contains(intern("b")));
+    EXPECT_EQ(source.find(intern("a"))->intValue, 1);
+    EXPECT_EQ(copy.find(intern("a"))->intValue, 3);
+    EXPECT_EQ(source.size(), 1u);
+    EXPECT_EQ(copy.size(), 2u);
+}
+
+TEST(Scope, ManyNamesFoldIntoTheBaseAndStayFindable) {
+    // Enough names to fold the small overlay into the sorted base several
+    // times, with replacements before and after each fold.
+    Scope scope;
+    std::vector<Scope> snapshots;
+    for (int index = 0; index < 40; ++index) {
+        scope.set(intern("fold" + std::to_string(index)), number(index));
+        if (index % 3 == 0)
+            scope.set(intern("fold" + std::to_string(index / 2)), number(1000 + index));
+        snapshots.push_back(scope);
+    }
+    EXPECT_EQ(scope.size(), 40u);
+    for (int index = 0; index < 40; ++index) {
+        const Value* found = scope.find(intern("fold" + std::to_string(index)));
+        ASSERT_NE(found, nullptr) << index;
+        // The last write of each name wins.
+        int64_t expected = index;
+        for (int later = index; later < 40; ++later)
+            if (later % 3 == 0 && later / 2 == index)
+                expected = 1000 + later;
+        EXPECT_EQ(found->intValue, expected) << index;
+    }
+    // A copy taken along the way still sees only what was there then.
+    EXPECT_EQ(snapshots[4].size(), 5u);
+    EXPECT_FALSE(snapshots[4].contains(intern("fold5")));
+    EXPECT_EQ(snapshots[4].find(intern("fold4"))->intValue, 4);
+    // Name order holds across base and overlay.
+    const auto names = namesInOrder(scope);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.size(), 40u);
+}
+
+TEST(Scope, IteratesInByteWiseNameOrder) {
+    Scope scope;
+    // Interned in an order unrelated to the texts.
+    for (const char* name : {"b", "\xc3\xa9t\xc3\xa9", "a", "__BLUE", "_USEDMEMORY", "B", "ab", "a b", "Z"})
+        scope.set(intern(name), number(1));
+    EXPECT_EQ(namesInOrder(scope), (std::vector<std::string>{"B", "Z", "_USEDMEMORY", "__BLUE", "a", "a b", "ab", "b",
+                                                              "\xc3\xa9t\xc3\xa9"}));
+}
+
+TEST(Scope, ForEachVisitsEveryEntryOnce) {
+    Scope scope;
+    for (int index = 0; index < 12; ++index)
+        scope.set(intern("each" + std::to_string(index)), number(index));
+    scope.set(intern("each3"), number(33));
+    int64_t sum = 0;
+    size_t count = 0;
+    scope.forEach([&](NameId, Value* value) {
+        sum += value->intValue;
+        ++count;
+    });
+    EXPECT_EQ(count, 12u);
+    EXPECT_EQ(sum, 66 - 3 + 33);
+}
+
+// A few builtins of the test's own, in the process-wide table. Other tests
+// may have registered more, so nothing here assumes these are all.
+class ScopeWithBuiltins : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!globalbuiltins::find(intern("scopetest_print"))) {
+            globalbuiltins::add(intern("scopetest_print"), Value::createCopy(Value::string(std::string("the print builtin"))));
+            globalbuiltins::add(intern("__SCOPETEST_RED"), Value::createCopy(Value::string(std::string("red"))));
+        }
+        print = intern("scopetest_print");
+        red = intern("__SCOPETEST_RED");
+    }
+    size_t builtinCount() const { return globalbuiltins::names().size(); }
+    NameId print = 0;
+    NameId red = 0;
+};
+
+TEST_F(ScopeWithBuiltins, BuiltinsAreVisibleWithoutEntries) {
+    Scope scope = Scope::withBuiltins();
+    EXPECT_TRUE(scope.includesBuiltins());
+    EXPECT_EQ(scope.find(print), globalbuiltins::find(print));
+    EXPECT_EQ(scope.size(), builtinCount());
+    scope.set(intern("own"), number(1));
+    EXPECT_EQ(scope.size(), builtinCount() + 1);
+    const auto names = namesInOrder(scope);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "scopetest_print"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "own"), 1);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    // A plain scope sees none of them.
+    EXPECT_EQ(Scope().find(print), nullptr);
+}
+
+TEST_F(ScopeWithBuiltins, AnEntryOfItsOwnShadowsABuiltin) {
+    Scope scope = Scope::withBuiltins();
+    const Ref<Value> mine = number(5);
+    scope.set(print, mine);
+    EXPECT_EQ(scope.find(print), mine.get());
+    EXPECT_EQ(scope.size(), builtinCount());
+    const auto entries = scope.entriesInNameOrder();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == print; }),
+              1);
+    // The builtin itself is untouched.
+    EXPECT_EQ(globalbuiltins::find(print)->text.str(), "the print builtin");
+}
+
+TEST_F(ScopeWithBuiltins, InstallingBuiltinsReplacesSameNamedEntries) {
+    Scope scope;
+    scope.set(print, number(5));
+    scope.set(intern("kept"), number(6));
+    const Scope working = scope.withBuiltinsInstalled();
+    EXPECT_EQ(working.find(print), globalbuiltins::find(print));
+    EXPECT_EQ(working.find(intern("kept"))->intValue, 6);
+    EXPECT_EQ(working.size(), builtinCount() + 1);
+    // The scope it was made from keeps its own entry.
+    EXPECT_EQ(scope.find(print)->intValue, 5);
+}
+
+TEST_F(ScopeWithBuiltins, ClearRemovesTheBuiltinsToo) {
+    Scope scope = Scope::withBuiltins();
+    scope.set(intern("x"), number(1));
+    scope.clear();
+    EXPECT_TRUE(scope.empty());
+    EXPECT_EQ(scope.find(print), nullptr);
+}
+
+TEST_F(ScopeWithBuiltins, LayeredTakesEveryNameAndPrefersTheUpperValue) {
+    // Both ways of building the result: the upper scope smaller and larger.
+    for (int extra : {0, 12}) {
+        Scope under;
+        under.set(intern("shared"), number(1));
+        under.set(intern("under"), number(2));
+        Scope over;
+        over.set(intern("shared"), number(10));
+        over.set(intern("over"), number(20));
+        for (int index = 0; index < extra; ++index)
+            over.set(intern("many" + std::to_string(index)), number(index));
+
+        const Scope layered = Scope::layered(under, over);
+        EXPECT_EQ(layered.find(intern("shared"))->intValue, 10) << extra;
+        EXPECT_EQ(layered.find(intern("under"))->intValue, 2) << extra;
+        EXPECT_EQ(layered.find(intern("over"))->intValue, 20) << extra;
+        EXPECT_EQ(layered.size(), 3u + static_cast<size_t>(extra)) << extra;
+        EXPECT_FALSE(layered.includesBuiltins()) << extra;
+        // Neither input changes.
+        EXPECT_EQ(under.find(intern("shared"))->intValue, 1) << extra;
+        EXPECT_FALSE(over.contains(intern("under"))) << extra;
+    }
+}
+
+TEST_F(ScopeWithBuiltins, LayeredKeepsTheBuiltinsOfEitherSide) {
+    for (int extra : {0, 12}) {
+        Scope plain;
+        plain.set(intern("x"), number(1));
+        for (int index = 0; index < extra; ++index)
+            plain.set(intern("many" + std::to_string(index)), number(index));
+        Scope withBuiltins = Scope::withBuiltins();
+        withBuiltins.set(intern("y"), number(2));
+
+        const Scope fromBelow = Scope::layered(withBuiltins, plain);
+        EXPECT_EQ(fromBelow.find(print), globalbuiltins::find(print)) << extra;
+        EXPECT_EQ(fromBelow.find(intern("x"))->intValue, 1) << extra;
+        EXPECT_EQ(fromBelow.find(intern("y"))->intValue, 2) << extra;
+
+        const Scope fromAbove = Scope::layered(plain, withBuiltins);
+        EXPECT_EQ(fromAbove.find(red), globalbuiltins::find(red)) << extra;
+        EXPECT_EQ(fromAbove.find(intern("x"))->intValue, 1) << extra;
+    }
+    // An upper scope with the builtins hides a lower entry under a builtin's name.
+    Scope under;
+    under.set(print, number(5));
+    const Scope layered = Scope::layered(under, Scope::withBuiltins());
+    EXPECT_EQ(layered.find(print), globalbuiltins::find(print));
+    // A lower scope's builtins do not hide an upper entry.
+    Scope over;
+    over.set(print, number(6));
+    EXPECT_EQ(Scope::layered(Scope::withBuiltins(), over).find(print)->intValue, 6);
+}
+
+} // namespace

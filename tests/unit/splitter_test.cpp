@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "split/splitter.h"
+#include "value/output.h"
+
+using brix::split::ParserError;
+using brix::split::splitStatements;
+using brix::split::StatementList;
+
+namespace {
+
+struct SplitCase {
+    const char* what;
+    std::string text;
+    StatementList expected;
+};
+
+TEST(Splitter, CutsStatementsAndTokens) {
+    const SplitCase cases[] = {
+        {"single blanks", "x = 1", {{"x", "=", "1"}}},
+        {"two blanks give an empty token", "a  b", {{"a", "", "b"}}},
+        {"tab separates", "a\tb", {{"a", "b"}}},
+        {"blank at the end of a line", "a ", {{"a", ""}}},
+        {"blank at the start of the text", " a", {{"", "a"}}},
+        {"quoted string with a blank", "s = \"a b\"", {{"s", "=", "\"a b\""}}},
+        {"single quotes", "s = 'a b'", {{"s", "=", "'a b'"}}},
+        {"adjacent single-quoted words", "'a''b'", {{"'a''b'"}}},
+        {"block over three lines",
+         "compare (a == b) {\n  x = 1\n}",
+         {{"compare", "(a == b)", "{\n  x = 1\n}"}}},
+        {"indentation dropped after a line feed", "a\n  b", {{"a"}, {"b"}}},
+        {"tab indentation dropped", "a\n\t\tb c", {{"a"}, {"b", "c"}}},
+        {"only leading blanks dropped", "a\n  b  c", {{"a"}, {"b", "", "c"}}},
+        {"trailing line feed", "a\n", {{"a"}, {""}}},
+        {"empty text", "", {{""}}},
+        {"lone line feed", "\n", {{""}, {""}}},
+        {"empty line", "a\n\n  b", {{"a"}, {""}, {"b"}}},
+        {"blanks before a line feed", "a  \n  b", {{"a", "", ""}, {"b"}}},
+        {"carriage return is a byte", "a\r\nb", {{"a\r"}, {"b"}}},
+        {"stray closing brace", "a }", {{"a", "}"}}},
+        {"stray closing parenthesis", "a) b", {{"a)", "b"}}},
+        {"call token", "$print$(\"x\" 1) y", {{"$print$(\"x\" 1)", "y"}}},
+        {"group over two lines", "x = (1 +\n  2)", {{"x", "=", "(1 +\n  2)"}}},
+        {"nested blocks", "f = { { a } b }", {{"f", "=", "{ { a } b }"}}},
+        {"nested groups", "((a) (b)) c", {{"((a) (b))", "c"}}},
+        {"quotes and parentheses are plain in a block", "{ \"(\" ' }", {{"{ \"(\" ' }"}}},
+        {"braces and quotes are plain in a group", "( { ' ) x", {{"( { ' )", "x"}}},
+        {"a brace is plain in a string", "\"{\" x", {{"\"{\"", "x"}}},
+        {"a double quote is plain in single quotes", "'\"' x", {{"'\"'", "x"}}},
+        {"line feed inside a string", "\"a\nb\" c", {{"\"a\nb\"", "c"}}},
+        {"text right after a block", "{a}b c", {{"{a}b", "c"}}},
+        {"no encoding, byte by byte", "\xc3\xa9 \xff", {{"\xc3\xa9", "\xff"}}},
+        {"zero byte is ordinary", std::string("a\0b c", 5), {{std::string("a\0b", 3), "c"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitStatements(c.text), c.expected) << c.what;
+}
+
+struct ErrorCase {
+    const char* what;
+    std::string text;
+    int braces, parens, doubleQuote, singleQuote;
+};
+
+TEST(Splitter, UnbalancedTextIsAParserError) {
+    const ErrorCase cases[] = {
+        {"open block", "f = {\n  a", 1, 0, 0, 0},
+        {"two open blocks", "{{", 2, 0, 0, 0},
+        {"open group", "(a", 0, 1, 0, 0},
+        {"parenthesis inside a block is not counted", "{(", 1, 0, 0, 0},
+        {"brace inside a group is not counted", "(({", 0, 2, 0, 0},
+        {"open double quote", "\"abc", 0, 0, 1, 0},
+        {"open single quote", "x 'abc", 0, 0, 0, 1},
+        // The quoted brace closes the block; the next quote opens a string
+        // at the top level that never closes.
+        {"quoted brace closes the block", "{ a = \"}\" }", 0, 0, 1, 0},
+        {"quoted parenthesis closes the group", "$print$(\")\")", 0, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        try {
+            splitStatements(c.text);
+            ADD_FAILURE() << "no parser error: " << c.what;
+        } catch (const ParserError& error) {
+            EXPECT_EQ(error.braceDepth, c.braces) << c.what;
+            EXPECT_EQ(error.parenDepth, c.parens) << c.what;
+            EXPECT_EQ(error.doubleQuote, c.doubleQuote) << c.what;
+            EXPECT_EQ(error.singleQuote, c.singleQuote) << c.what;
+        }
+    }
+}
+
+TEST(Splitter, ParserErrorMessage) {
+    try {
+        splitStatements("{");
+        ADD_FAILURE() << "no parser error";
+    } catch (const ParserError& error) {
+        EXPECT_EQ(error.message(), "parser error, markers over 1, grammatically not valid.1/0/0/0/0/");
+    }
+    EXPECT_EQ(ParserError(2, 3, 1, 0).message(), "parser error, markers over 1, grammatically not valid.2/3/1/0/0/");
+    EXPECT_EQ(brix::split::parserErrorStatus, 51);
+}
+
+// Everything the splitter writes while splitting `text` at `debugLevel`.
+std::string traceOf(const std::string& text, int debugLevel) {
+    testing::internal::CaptureStdout();
+    splitStatements(text, debugLevel);
+    std::cout.flush();
+    brix::value::output::flush();
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(Splitter, DebugTrace) {
+    const std::string banner = "debugging mode is activated, printing debug information while parsing.\n";
+    EXPECT_EQ(traceOf("a", 1), banner + "0/a\n");
+    EXPECT_EQ(traceOf("a\nb", 1), banner + "0/a\n1/\n\ndetected newline, reset\n2/b\n");
+    // Another non-zero level traces without the banner.
+    EXPECT_EQ(traceOf("a", 2), "0/a\n");
+    EXPECT_EQ(traceOf("a b\n", 0), "");
+}
+
+TEST(Splitter, LongTextsSplitCompletely) {
+    std::string text;
+    for (int line = 0; line < 10000; ++line)
+        text += "x" + std::to_string(line) + " = { \"" + std::string(static_cast<size_t>(line % 50), 'y') + "\" }\n";
+    const StatementList statements = splitStatements(text);
+    ASSERT_EQ(statements.size(), 10001u);
+    EXPECT_EQ(statements[9999], (brix::split::Statement{"x9999", "=", "{ \"" + std::string(49, 'y') + "\" }"}));
+    EXPECT_EQ(statements[10000], (brix::split::Statement{""}));
+}
+
+} // namespace
