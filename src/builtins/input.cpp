@@ -1,0 +1,358 @@
+#include "builtins/input.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "value/output.h"
+
+namespace brix::builtins::input {
+
+namespace {
+
+constexpr size_t blockSize = size_t{1} << 16;
+constexpr unsigned char escape = 27;
+
+// How long the rest of an escape sequence may take to arrive after its
+// escape byte. A terminal sends a key's sequence in one piece; a lone escape
+// byte is the Esc key itself.
+constexpr int sequenceTimeoutMilliseconds = 100;
+// Longer sequences are no key we know; the cap keeps a stream of parameter
+// bytes from being read as one key forever.
+constexpr size_t longestSequence = 32;
+
+// The state of standard input: the block read last, how much of it is used,
+// the second code of a two-code key, and whether the end was met.
+struct Reader {
+    std::string block;
+    size_t position = 0;
+    size_t filled = 0;
+    std::string pendingCodes;
+    bool ended = false;
+};
+
+Reader& reader() {
+    static Reader instance;
+    return instance;
+}
+
+// The input has ended and the program asked for more: the process ends
+// normally, its output flushed.
+[[noreturn]] void endProcess() {
+    value::output::flush();
+    std::exit(0);
+}
+
+// Waits until descriptor 0 has something to read, or `timeout` milliseconds
+// (negative: no limit). False on timeout or failure.
+bool waitReadable(int timeout) {
+    for (;;) {
+        pollfd request{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&request, 1, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+// Reads once from descriptor 0 into `buffer`: the count of bytes read, or 0
+// at the end of input and on any failure (both end what BRIX can read). A
+// descriptor left non-blocking by whoever started us is waited on instead of
+// being taken for the end.
+size_t readSome(char* buffer, size_t size) {
+    for (;;) {
+        ssize_t count = ::read(STDIN_FILENO, buffer, size);
+        if (count >= 0)
+            return static_cast<size_t>(count);
+        if (errno == EINTR)
+            continue;
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitReadable(-1))
+            continue;
+        return 0;
+    }
+}
+
+// Fills the block anew; false at the end of input. Output is flushed first,
+// because the read may block.
+bool refill(Reader& state) {
+    value::output::flush();
+    if (state.block.size() < blockSize)
+        state.block.resize(blockSize);
+    state.position = 0;
+    state.filled = readSome(state.block.data(), state.block.size());
+    return state.filled > 0;
+}
+
+// The next byte of the buffered input, or nothing at its end.
+std::optional<unsigned char> bufferedByte(Reader& state) {
+    if (state.position == state.filled && !refill(state))
+        return std::nullopt;
+    return static_cast<unsigned char>(state.block[state.position++]);
+}
+
+// --- Terminal keys -------------------------------------------------------
+
+// The terminal mode to put back, kept where the signal handler can reach it.
+termios savedMode;
+
+constexpr std::array<int, 4> endingSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+std::array<struct sigaction, endingSignals.size()> previousActions;
+std::array<bool, endingSignals.size()> handlerInstalled{};
+
+// A signal that ends the process while it waits for a key must not leave the
+// terminal unechoed: put its mode back, then let the signal do what it did
+// before (it is delivered again as soon as this handler returns).
+void restoreTerminalAndResignal(int number) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    for (size_t index = 0; index < endingSignals.size(); ++index)
+        if (endingSignals[index] == number)
+            ::sigaction(number, &previousActions[index], nullptr);
+    ::raise(number);
+}
+
+// The terminal in raw, unechoed mode for the life of this guard; its own
+// mode comes back on every way out.
+class RawTerminal {
+public:
+    RawTerminal() {
+        active_ = ::tcgetattr(STDIN_FILENO, &savedMode) == 0;
+        if (!active_)
+            return;
+        for (size_t index = 0; index < endingSignals.size(); ++index) {
+            struct sigaction action {};
+            action.sa_handler = restoreTerminalAndResignal;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(endingSignals[index], nullptr, &previousActions[index]);
+            // A signal the process ignores stays ignored.
+            handlerInstalled[index] = previousActions[index].sa_handler != SIG_IGN;
+            if (handlerInstalled[index])
+                ::sigaction(endingSignals[index], &action, nullptr);
+        }
+        termios raw = savedMode;
+        // No line editing, no echo, no Ctrl-V quoting, and Enter as CR (13)
+        // the way the Windows console gives it. Ctrl-C still interrupts.
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        // TCSANOW keeps the keys that were typed ahead.
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+    ~RawTerminal() {
+        if (!active_)
+            return;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+        for (size_t index = 0; index < endingSignals.size(); ++index)
+            if (handlerInstalled[index])
+                ::sigaction(endingSignals[index], &previousActions[index], nullptr);
+    }
+
+private:
+    bool active_ = false;
+};
+
+// One byte from the terminal, waiting at most `timeout` milliseconds
+// (negative: no limit); nothing on timeout or at the end.
+std::optional<unsigned char> terminalByte(int timeout) {
+    if (timeout >= 0 && !waitReadable(timeout))
+        return std::nullopt;
+    char byte = 0;
+    if (readSome(&byte, 1) == 0)
+        return std::nullopt;
+    return static_cast<unsigned char>(byte);
+}
+
+// Whether a byte ends an escape sequence of the "ESC [" kind.
+bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7e; }
+
+// The bytes of one key from the terminal: one byte, or the escape sequence
+// that follows an escape byte. Nothing at the end of input.
+std::optional<std::string> terminalKey() {
+    std::optional<unsigned char> first = terminalByte(-1);
+    if (!first)
+        return std::nullopt;
+    std::string sequence(1, static_cast<char>(*first));
+    if (*first != escape)
+        return sequence;
+    auto more = [&]() {
+        std::optional<unsigned char> next = terminalByte(sequenceTimeoutMilliseconds);
+        if (next)
+            sequence += static_cast<char>(*next);
+        return next;
+    };
+    std::optional<unsigned char> introducer = more();
+    if (introducer == '[') {
+        std::optional<unsigned char> next = more();
+        if (next == '[')
+            more(); // The Linux console's F1 to F5: ESC [ [ A to E.
+        while (next && !isFinalByte(*next) && sequence.size() < longestSequence)
+            next = more();
+    } else if (introducer == 'O') {
+        more();
+    }
+    return sequence;
+}
+
+// The code of a key that the Windows console reports as two codes.
+constexpr unsigned char cursorKeyPrefix = 224;
+constexpr unsigned char functionKeyPrefix = 0;
+
+std::string twoCodes(unsigned char prefix, unsigned char code) {
+    return std::string{static_cast<char>(prefix), static_cast<char>(code)};
+}
+
+// The key of a cursor-movement final byte (A to D, H, F) or of an F1 to F4
+// final byte (P to S); "" for any other byte.
+std::string keyOfFinalByte(char finalByte) {
+    switch (finalByte) {
+    case 'A': return twoCodes(cursorKeyPrefix, 72); // up
+    case 'B': return twoCodes(cursorKeyPrefix, 80); // down
+    case 'C': return twoCodes(cursorKeyPrefix, 77); // right
+    case 'D': return twoCodes(cursorKeyPrefix, 75); // left
+    case 'H': return twoCodes(cursorKeyPrefix, 71); // home
+    case 'F': return twoCodes(cursorKeyPrefix, 79); // end
+    case 'P': return twoCodes(functionKeyPrefix, 59);
+    case 'Q': return twoCodes(functionKeyPrefix, 60);
+    case 'R': return twoCodes(functionKeyPrefix, 61);
+    case 'S': return twoCodes(functionKeyPrefix, 62);
+    default: return std::string();
+    }
+}
+
+// The key of "ESC [ number ~" (modifiers after a ";" are ignored); "" for a
+// number that names no key.
+std::string keyOfNumber(int number) {
+    switch (number) {
+    case 1:
+    case 7: return twoCodes(cursorKeyPrefix, 71); // home
+    case 2: return twoCodes(cursorKeyPrefix, 82); // insert
+    case 3: return twoCodes(cursorKeyPrefix, 83); // delete
+    case 4:
+    case 8: return twoCodes(cursorKeyPrefix, 79); // end
+    case 5: return twoCodes(cursorKeyPrefix, 73); // page up
+    case 6: return twoCodes(cursorKeyPrefix, 81); // page down
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return twoCodes(functionKeyPrefix, static_cast<unsigned char>(59 + number - 11)); // F1 to F5
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return twoCodes(functionKeyPrefix, static_cast<unsigned char>(64 + number - 17)); // F6 to F10
+    case 23: return twoCodes(cursorKeyPrefix, 133);                                         // F11
+    case 24: return twoCodes(cursorKeyPrefix, 134);                                         // F12
+    default: return std::string();
+    }
+}
+
+// The key of the part after "ESC [": parameters (digits and ";") and a final
+// byte; "" when it names no key.
+std::string keyOfControlSequence(std::string_view body) {
+    if (body.size() == 2 && body[0] == '[' && body[1] >= 'A' && body[1] <= 'E')
+        return twoCodes(functionKeyPrefix, static_cast<unsigned char>(59 + body[1] - 'A'));
+    if (body.empty())
+        return std::string();
+    char finalByte = body.back();
+    std::string_view parameters = body.substr(0, body.size() - 1);
+    if (parameters.find_first_not_of("0123456789;") != std::string_view::npos)
+        return std::string();
+    std::string_view first = parameters.substr(0, parameters.find(';'));
+    if (finalByte != '~')
+        return keyOfFinalByte(finalByte);
+    if (first.empty() || first.size() > 2)
+        return std::string();
+    int number = 0;
+    for (char digit : first)
+        number = number * 10 + (digit - '0');
+    return keyOfNumber(number);
+}
+
+} // namespace
+
+std::string readLine() {
+    Reader& state = reader();
+    value::output::flush();
+    if (state.ended)
+        endProcess();
+    std::string line;
+    for (;;) {
+        if (state.position == state.filled && !refill(state)) {
+            state.ended = true;
+            return line;
+        }
+        const char* start = state.block.data() + state.position;
+        size_t available = state.filled - state.position;
+        const void* lineFeed = std::memchr(start, '\n', available);
+        if (lineFeed) {
+            size_t length = static_cast<size_t>(static_cast<const char*>(lineFeed) - start);
+            line.append(start, length);
+            state.position += length + 1;
+            return line;
+        }
+        line.append(start, available);
+        state.position = state.filled;
+    }
+}
+
+std::optional<unsigned char> readKeyCode() {
+    Reader& state = reader();
+    if (!state.pendingCodes.empty()) {
+        auto code = static_cast<unsigned char>(state.pendingCodes.front());
+        state.pendingCodes.erase(0, 1);
+        return code;
+    }
+    if (state.ended)
+        endProcess();
+    // Bytes already taken from descriptor 0 come first, terminal or not.
+    if (state.position < state.filled || !::isatty(STDIN_FILENO)) {
+        std::optional<unsigned char> byte = bufferedByte(state);
+        if (!byte)
+            state.ended = true;
+        return byte;
+    }
+    // Our choice: whatever was written so far is on the screen while the
+    // program waits for a key.
+    value::output::flush();
+    std::optional<std::string> key;
+    {
+        RawTerminal raw;
+        key = terminalKey();
+    }
+    if (!key) {
+        state.ended = true;
+        return std::nullopt;
+    }
+    std::string codes = keyCodes(*key);
+    state.pendingCodes = codes.substr(1);
+    return static_cast<unsigned char>(codes[0]);
+}
+
+std::string keyCodes(std::string_view sequence) {
+    // Backspace sends DEL on most terminals; the Windows console gives 8.
+    if (sequence == "\x7f")
+        return std::string(1, '\b');
+    if (sequence.size() >= 3 && sequence[0] == static_cast<char>(escape)) {
+        std::string key;
+        if (sequence[1] == '[')
+            key = keyOfControlSequence(sequence.substr(2));
+        else if (sequence[1] == 'O' && sequence.size() == 3)
+            key = keyOfFinalByte(sequence[2]);
+        if (!key.empty())
+            return key;
+    }
+    return std::string(sequence);
+}
+
+void restart() { reader() = Reader(); }
+
+} // namespace brix::builtins::input

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brix::builtins::input {
+
+// Standard input of the process, read through one buffer of our own over
+// file descriptor 0, so that `input` and `getchar` take their bytes from the
+// same place in order. Standard output is flushed before the process blocks
+// on a read, so that a prompt is on the screen while BRIX waits.
+//
+// End of input: the first call that meets the end gives what it read before
+// it (nothing at all for `getchar`) and marks the end. A BRIX program cannot
+// tell an ended input from an empty line, so the next call of either builtin
+// ends the process with status 0 (output flushed first) instead of letting
+// a reading loop, such as the shell's, run on forever.
+
+// The next line of standard input without its line feed; nothing else is
+// removed. Flushes standard output first, every time. At the end of input it
+// gives the bytes read before the end ("" when there were none).
+std::string readLine();
+
+// The next key code for `getchar`, as one byte.
+//
+// With a terminal on standard input, one key is read in raw, unechoed mode
+// (the terminal's own mode is restored afterwards, and also when a signal
+// ends the process during the read). Standard output is flushed before the
+// read blocks. Keys come as the Windows console reports them: Enter is 13,
+// Backspace 8; cursor and editing keys are 224 followed by the key's code,
+// F1 to F10 are 0 followed by 59 to 68. The second code is kept and given by
+// the next call. An escape sequence that names no such key is given byte by
+// byte, escape first.
+//
+// Without a terminal, the next byte of standard input, from the buffer that
+// `readLine` uses. Gives nothing the first time the end of input is met.
+std::optional<unsigned char> readKeyCode();
+
+// The key codes that one key's bytes from a terminal stand for (see
+// readKeyCode), first code first. `sequence` is a single byte, or an escape
+// sequence: ESC "[" parameters and a final byte, ESC "O" and one byte, or
+// ESC "[[" and one byte (the Linux console's F1 to F5).
+std::string keyCodes(std::string_view sequence);
+
+// Forgets the buffered bytes, the pending key code and the mark of the end,
+// as if the process had just started. For a standard input that was just
+// replaced (the unit tests put a pipe or a file on descriptor 0).
+void restart();
+
+} // namespace brix::builtins::input
