@@ -1,8 +1,89 @@
-#include "value/object_text.h"
+#include "encode/class_snapshot.h"
+
+#include "encode/element_text.h"
+#include "encode/list_text.h"
+#include "split/splitter.h"
+#include "value/error.h"
+
+namespace brix::encode {
+
+using value::Ref;
+using value::Tag;
+using value::Value;
+
+void appendClassSnapshot(std::string& out, const value::Scope& attributes) {
+    NestingGuard level;
+    out += "C(";
+    bool first = true;
+    for (const auto& [name, attribute] : attributes.entriesInNameOrder()) {
+        if (!first)
+            out += ' ';
+        first = false;
+        out += '(';
+        out += value::nameText(name);
+        out += ' ';
+        if (attribute)
+            appendElementText(out, *attribute);
+        out += ')';
+    }
+    out += ')';
+}
+
+Value readClassSnapshot(std::string_view text, const ValueReader& readValue) {
+    NestingGuard level;
+    if (text.size() < 3)
+        throw value::BrixError("unreadable class snapshot " + quoteForMessage(text));
+
+    // 1. Drop "C(" and ")" unchecked.
+    const std::string_view inside = text.substr(2, text.size() - 3);
+
+    // 2. The new object, on the heap with a parse cache of its own, as every
+    // object needs.
+    Ref<Value> object = Value::create();
+    object->typeName = Tag::Scaffold;
+    object->primary = Ref<value::ClassCache>(new value::ClassCache());
+    if (inside.empty())
+        return *object;
+
+    // 3. One attribute entry per token of the first statement.
+    const split::StatementList statements = split::splitStatements(inside);
+    for (const std::string& entry : statements.front()) {
+        // 4.1 and 4.2: drop the entry's parentheses; its first token names
+        // the attribute, its second is the value text.
+        split::StatementList parts;
+        if (entry.size() >= 2)
+            parts = split::splitStatements(std::string_view(entry).substr(1, entry.size() - 2));
+        if (parts.empty() || parts.front().size() < 2)
+            throw value::BrixError("attribute entry without a value " + quoteForMessage(entry));
+        const split::Statement& tokens = parts.front();
+
+        // 4.3 and 4.5: read the value and store it, replacing an earlier
+        // attribute of the same name.
+        Ref<Value> attribute = readValue(tokens[1]);
+        if (!attribute)
+            attribute = Value::create();
+        object->attrs.set(value::intern(tokens[0]), std::move(attribute));
+    }
+
+    // 4.4: functions become methods of the new object, as in an instance.
+    value::markMethods(object->attrs, object);
+
+    // 5. The result is a copy; the methods stay bound to the heap object.
+    return *object;
+}
+
+Value readClassSnapshot(std::string_view text) {
+    return readClassSnapshot(text, [](const std::string& valueText) { return readLiteral(valueText); });
+}
+
+} // namespace brix::encode
 
 namespace brix::value {
 
-// Placeholder until the class snapshot writer lands.
-std::string writeClassSnapshot(const Scope&) { return "C()"; }
+std::string writeClassSnapshot(const Scope& attributes) {
+    std::string out;
+    encode::appendClassSnapshot(out, attributes);
+    return out;
+}
 
 } // namespace brix::value

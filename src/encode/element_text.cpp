@@ -1,0 +1,69 @@
+#include "encode/element_text.h"
+
+#include "value/error.h"
+#include "value/numbers.h"
+
+namespace brix::encode {
+
+namespace {
+
+// The current nesting level; BRIX runs on one thread.
+int nestingLevel = 0;
+
+constexpr size_t messageTokenLength = 40;
+
+} // namespace
+
+NestingGuard::NestingGuard() {
+    if (nestingLevel >= maxNesting)
+        throw value::BrixError("lists or objects nested more than " + std::to_string(maxNesting) + " levels deep");
+    ++nestingLevel;
+}
+
+NestingGuard::~NestingGuard() { --nestingLevel; }
+
+void appendElementText(std::string& out, const value::Value& element) {
+    using value::Tag;
+    switch (element.typeName) {
+    case Tag::String:
+        out += '"';
+        out += element.text.view();
+        out += '"';
+        break;
+    case Tag::List: appendListText(out, element.items.elements()); break;
+    case Tag::Integer: out += value::formatInteger(element.intValue); break;
+    case Tag::Float: out += value::formatFloat(element.floatValue); break;
+    case Tag::Scaffold: appendClassSnapshot(out, element.attrs); break;
+    case Tag::Func: out += element.text.view(); break;
+    default:
+        // Bytes, builtins and values without a type have no text; the element
+        // still takes its place between the separating spaces.
+        break;
+    }
+}
+
+std::string quoteForMessage(std::string_view token) {
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string quoted = "\"";
+    const std::string_view shown = token.substr(0, messageTokenLength);
+    for (char c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            quoted += "\\x";
+            quoted += hexDigits[byte >> 4];
+            quoted += hexDigits[byte & 15];
+        } else {
+            quoted += c;
+        }
+    }
+    if (shown.size() < token.size())
+        quoted += "...";
+    quoted += '"';
+    return quoted;
+}
+
+} // namespace brix::encode

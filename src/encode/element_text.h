@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "value/value.h"
+
+namespace brix::encode {
+
+// How deeply lists and objects may nest in a list text or class snapshot
+// text, written or read. Both directions recurse once per level, so the bound
+// keeps a deep (or self-containing) list from exhausting the machine stack;
+// a list that holds itself would otherwise never finish writing.
+inline constexpr int maxNesting = 1000;
+
+// Counts one level of list or object nesting for as long as it lives, across
+// the writers and readers of this folder (and the expression reader the
+// interpreter plugs into the class snapshot reader). Raises BrixError when
+// the level would exceed maxNesting.
+class NestingGuard {
+public:
+    NestingGuard();
+    ~NestingGuard();
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+// Appends the element text of `element`: a string in double quotes (nothing
+// escaped), a list as its list text, a number as it renders, an object as its
+// class snapshot text, a function as its source; other types add nothing.
+// The value is not changed.
+void appendElementText(std::string& out, const value::Value& element);
+// Appends the list text of `elements`: "(", the element texts separated by
+// one space, ")".
+void appendListText(std::string& out, const std::vector<value::Ref<value::Value>>& elements);
+// Appends the class snapshot text of `attributes`: "C(", one "(name value)"
+// entry per attribute in byte-wise name order separated by one space, ")".
+void appendClassSnapshot(std::string& out, const value::Scope& attributes);
+
+// A token as an error message shows it: in double quotes, on one line
+// (control bytes escaped), cut short with "..." when it is long.
+std::string quoteForMessage(std::string_view token);
+
+} // namespace brix::encode

@@ -1,0 +1,80 @@
+#include "encode/list_text.h"
+
+#include "encode/class_snapshot.h"
+#include "encode/element_text.h"
+#include "split/splitter.h"
+#include "value/error.h"
+#include "value/numbers.h"
+
+namespace brix::encode {
+
+using value::Ref;
+using value::Tag;
+using value::Value;
+
+void appendListText(std::string& out, const std::vector<Ref<Value>>& elements) {
+    NestingGuard level;
+    out += '(';
+    bool first = true;
+    for (const Ref<Value>& element : elements) {
+        if (!first)
+            out += ' ';
+        first = false;
+        if (element)
+            appendElementText(out, *element);
+    }
+    out += ')';
+}
+
+std::string writeListText(const std::vector<Ref<Value>>& elements) {
+    std::string out;
+    appendListText(out, elements);
+    return out;
+}
+
+std::vector<Ref<Value>> readListText(std::string_view text) {
+    NestingGuard level;
+    if (text.size() < 2)
+        throw value::BrixError("unreadable list text " + quoteForMessage(text));
+    // The enclosing characters are dropped whatever they are, so "[1]" reads
+    // like "(1)".
+    const std::string_view inside = text.substr(1, text.size() - 2);
+    std::vector<Ref<Value>> elements;
+    if (inside.empty())
+        return elements;
+    const split::StatementList statements = split::splitStatements(inside);
+    const split::Statement& tokens = statements.front();
+    elements.reserve(tokens.size());
+    for (const std::string& token : tokens)
+        elements.push_back(readLiteral(token));
+    return elements;
+}
+
+Ref<Value> readLiteral(std::string_view token) {
+    Ref<Value> result = Value::create();
+    // An empty token stands for an element that had no text (bytes, say).
+    if (token.empty())
+        return result;
+    const char lead = token.front();
+    if (lead == '"' || lead == '\'') {
+        if (token.size() < 2)
+            throw value::BrixError("unreadable element " + quoteForMessage(token));
+        *result = Value::string(std::string(token.substr(1, token.size() - 2)));
+    } else if (lead == '(') {
+        *result = Value::list();
+        result->items.mutate() = readListText(token);
+    } else if (lead == 'C') {
+        *result = readClassSnapshot(token);
+    } else if (lead == '{') {
+        *result = Value::function(std::string(token));
+    } else if (token.find('.') != std::string_view::npos) {
+        *result = Value::floating(value::textToFloat(token));
+    } else if (value::isIntegerText(token)) {
+        *result = Value::integer(value::textToInteger(token));
+    } else {
+        throw value::BrixError("unreadable element " + quoteForMessage(token));
+    }
+    return result;
+}
+
+} // namespace brix::encode
