@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace brix::value {
@@ -24,6 +25,10 @@ public:
             pointer_->retain();
     }
     Ref(Ref&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
+    // A Ref to a derived class converts to a Ref to its base.
+    template <class U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(Ref<U> other) : pointer_(other.leak()) {}
     ~Ref() {
         if (pointer_)
             pointer_->release();

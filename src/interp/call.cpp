@@ -1,0 +1,89 @@
+#include "interp/engine.h"
+#include "interp/failure.h"
+#include "interp/trim.h"
+#include "split/splitter.h"
+#include "value/convert.h"
+
+namespace brix::interp {
+
+using namespace value;
+
+namespace {
+
+std::vector<Text> splitTokens(const Text& text) {
+    std::vector<Text> tokens;
+    split::StatementList statements = split::splitStatements(text.view());
+    for (auto& token : statements.front())
+        if (!token.empty())
+            tokens.emplace_back(std::move(token));
+    return tokens;
+}
+
+NameId argumentNameFor(const Value& callee, size_t index) {
+    const auto& names = callee.argNames.get();
+    if (index < names.size())
+        return intern(names[index]);
+    return argumentName(index);
+}
+
+} // namespace
+
+Value call(const Text& token, const Scope& scope) {
+    if (token.empty() || token[0] != '$')
+        return Value();
+    checkStackDepth();
+    Text keep = token;
+    PreparedCall& prepared = prepareCall(keep);
+    // Keep the prepared call alive even if the text it hangs on goes away.
+    Ref<TextAnnotation> hold(&prepared);
+
+    Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
+
+    Scope arguments;
+    if (prepared.hasArguments) {
+        if (!prepared.argumentsSplit) {
+            prepared.arguments = splitTokens(prepared.argumentText);
+            prepared.argumentsSplit = true;
+        }
+        for (size_t index = 0; index < prepared.arguments.size(); ++index) {
+            Ref<Value> argument = Value::createCopy(evaluate(prepared.arguments[index], scope, BlockMode::Run));
+            noteStale(*argument, 0);
+            arguments.set(argumentNameFor(callee, index), std::move(argument));
+        }
+    }
+
+    Scope calleeScope;
+    if (prepared.hasVariableList) {
+        if (!prepared.variableListSplit) {
+            for (const Text& name : splitTokens(prepared.variableListText))
+                prepared.variableList.push_back(intern(name.view()));
+            prepared.variableListSplit = true;
+        }
+        for (NameId name : prepared.variableList)
+            if (Value* found = scope.find(name))
+                calleeScope.set(name, Ref<Value>(found));
+    } else {
+        calleeScope = scope;
+    }
+    arguments.forEachExplicit([&](NameId name, Value* value) { calleeScope.set(name, Ref<Value>(value)); });
+    if (callee.isMethod)
+        calleeScope.set(names::self, callee.owner ? callee.owner : Value::create());
+
+    switch (callee.typeName) {
+    case Tag::Func: {
+        Text source = callee.text;
+        RunResult result = run(prepareBlock(source), &calleeScope, nullptr);
+        return std::move(result.returnValue);
+    }
+    case Tag::Scaffold:
+        return instantiate(callee, std::move(calleeScope));
+    case Tag::Cfunc:
+        if (callee.native)
+            return callee.native(calleeScope);
+        return Value();
+    default:
+        return Value();
+    }
+}
+
+} // namespace brix::interp

@@ -1,0 +1,134 @@
+#include "interp/engine.h"
+
+#include "interp/failure.h"
+#include "interp/frame.h"
+#include "interp/statements.h"
+#include "interp/trim.h"
+#include "split/splitter.h"
+#include "value/gc.h"
+
+namespace brix::interp {
+
+using namespace value;
+
+namespace {
+uint64_t nextFrameId = 1;
+} // namespace
+
+Frame::Frame(Scope* visible, Scope* definition)
+    : id(nextFrameId++), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
+      definitions_(definition ? *definition : Scope()) {}
+
+Ref<Value> Frame::findOrCreate(NameId name) {
+    if (Value* found = find(name))
+        return Ref<Value>(found);
+    Ref<Value> fresh = Value::create();
+    definitions_.set(name, fresh);
+    viewValid_ = false;
+    return fresh;
+}
+
+void Frame::bind(NameId name, Ref<Value> value) {
+    if (working_.find(name))
+        working_.set(name, std::move(value));
+    else
+        definitions_.set(name, std::move(value));
+    viewValid_ = false;
+}
+
+const Scope& Frame::lookupView() const {
+    if (!viewValid_) {
+        view_ = Scope::layered(definitions_, working_);
+        viewValid_ = true;
+    }
+    return view_;
+}
+
+RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
+    checkStackDepth();
+    Frame frame(visible, definition);
+    for (const PreparedStatement& statement : block.statements) {
+        trimBeforeStatement(frame);
+        CycleCollector::maybeCollect();
+        if (statement.kind == StatementKind::Empty)
+            continue;
+        StatementGuard guard(statement);
+        executeStatement(statement, frame);
+        if (frame.result.ended)
+            break;
+    }
+    // Write back: the visible scope first, so that when both are the same
+    // Scope it ends up holding N.
+    if (visible)
+        *visible = frame.working();
+    if (definition)
+        *definition = frame.definitions();
+    return std::move(frame.result);
+}
+
+RunResult runText(const Text& text, Scope* visible, Scope* definition) {
+    // Keep the text (and so its prepared form) alive for the whole run.
+    Text keep = text;
+    return run(prepareProgram(keep), visible, definition);
+}
+
+void executeStatement(const PreparedStatement& statement, Frame& frame) {
+    switch (statement.kind) {
+    case StatementKind::Empty:
+        return;
+    case StatementKind::Keyword:
+        executeKeyword(statement, frame);
+        return;
+    case StatementKind::Call: {
+        // The result is discarded; further tokens are ignored.
+        Scope scope = frame.lookupView();
+        call(statement.tokens[0], scope);
+        return;
+    }
+    case StatementKind::BracketStore: {
+        if (statement.tokens.size() < 3)
+            fail("a bracket store needs a target, an operator and a value");
+        bracketStore(innerText(statement.tokens[0].view()), statement.tokens[2], frame.lookupView());
+        return;
+    }
+    case StatementKind::PathAssignment:
+        executePathAssignment(statement, frame);
+        return;
+    case StatementKind::Assignment: {
+        Ref<Value> target = frame.findOrCreate(statement.names[0]);
+        assignTail(statement, frame, *target, frame.id);
+        return;
+    }
+    }
+}
+
+void executePathAssignment(const PreparedStatement& statement, Frame& frame) {
+    split::StatementList path = split::splitStatements(innerText(statement.tokens[0].view()));
+    const auto& names = path.front();
+    Value* found = frame.find(intern(names[0]));
+    if (!found)
+        fail("path assignment: no variable named \"" + names[0] + "\"");
+    Ref<Value> target(found);
+    for (size_t index = 1; index < names.size(); ++index) {
+        Value* attribute = target->attrs.find(intern(names[index]));
+        if (!attribute)
+            fail("path assignment: no attribute named \"" + names[index] + "\"");
+        target = Ref<Value>(attribute);
+    }
+    assignTail(statement, frame, *target, names.size() == 1 ? frame.id : 0);
+}
+
+void assignTail(const PreparedStatement& statement, Frame& frame, Value& target, uint64_t targetFrame) {
+    if (statement.tokens.size() < 3)
+        fail("an assignment needs a target, an operator and a value");
+    const std::string& op = statement.tokens[1].str();
+    Value result = evaluate(statement.tokens[2], frame.lookupView(), BlockMode::MakeFunction);
+    if (op.size() > 1) {
+        Value left(target);
+        result = applyOperator(left, result, std::string_view(op).substr(0, 1));
+    }
+    target = std::move(result);
+    noteStale(target, targetFrame);
+}
+
+} // namespace brix::interp

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "interp/evaluate.h"
+#include "interp/prepared.h"
+#include "value/value.h"
+
+namespace brix::interp {
+
+// What one run gives back: the value of the "end" that stopped it (integer 0
+// when none did) and whether an "end" stopped it.
+struct RunResult {
+    value::Value returnValue = value::Value::integer(0);
+    bool ended = false;
+};
+
+// Runs statements with the two scopes its caller hands it. The run works on
+// private working scopes: W, the visible scope with every builtin put in, and
+// N, the definition scope (empty when none is given), where the names it
+// binds for the first time land. When the statements are done (or an "end"
+// stopped them) W is written back into the visible scope and N into the
+// definition scope; without a definition scope the new names are dropped.
+RunResult run(const PreparedBlock& block, value::Scope* visible, value::Scope* definition);
+
+// Runs a whole program text (exec, also) with the given scopes.
+RunResult runText(const value::Text& text, value::Scope* visible, value::Scope* definition);
+
+// Calls a call token ("$name$(arguments)$L(names)") in `scope`, a copy of
+// the caller's lookup view.
+value::Value call(const value::Text& token, const value::Scope& scope);
+
+// Makes a new object from a class (or an object) called with `calleeScope`.
+value::Value instantiate(const value::Value& callee, value::Scope calleeScope);
+
+} // namespace brix::interp

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "interp/prepared.h"
+
+namespace brix::interp {
+
+// Remembers the statement being run, so that the error that ends the process
+// can name it. While an error unwinds the runs, the innermost statement stays
+// recorded.
+class StatementGuard {
+public:
+    explicit StatementGuard(const PreparedStatement& statement)
+        : previous_(current_), unwinding_(std::uncaught_exceptions()) {
+        current_ = &statement;
+    }
+    ~StatementGuard() {
+        if (std::uncaught_exceptions() == unwinding_)
+            current_ = previous_;
+    }
+    StatementGuard(const StatementGuard&) = delete;
+    StatementGuard& operator=(const StatementGuard&) = delete;
+
+    // The statement being run when the error was raised, on one line; empty
+    // when no statement was running.
+    static std::string describeCurrent();
+
+private:
+    static inline const PreparedStatement* current_ = nullptr;
+    const PreparedStatement* previous_;
+    int unwinding_;
+};
+
+// Raises the error that ends the run, naming the statement being run.
+[[noreturn]] void fail(const std::string& message);
+
+// Nesting of runs, expressions and calls is plain recursion. This checks that
+// the machine stack has room left and ends the run with a clear error well
+// before it would overflow.
+void checkStackDepth();
+// Called once by the thread that runs BRIX, with the extent of its stack.
+void setStackLimits(const char* base, size_t size);
+
+} // namespace brix::interp

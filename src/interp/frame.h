@@ -1,0 +1,46 @@
+#pragma once
+
+#include "interp/engine.h"
+#include "value/scope.h"
+
+namespace brix::interp {
+
+// The working state of one run: W, N and the result.
+class Frame {
+public:
+    Frame(value::Scope* visible, value::Scope* definition);
+
+    // W's Value for the name if W binds it, else N's, else null.
+    value::Value* find(value::NameId name) const {
+        if (value::Value* found = working_.find(name))
+            return found;
+        return definitions_.find(name);
+    }
+    // find, and when neither scope binds the name, a fresh Value bound in N.
+    value::Ref<value::Value> findOrCreate(value::NameId name);
+    // Rebinds the name in W if W binds it, else in N.
+    void bind(value::NameId name, value::Ref<value::Value> value);
+
+    // Every name of W and N, W's Value where both bind it: the scope every
+    // expression of the run is evaluated in.
+    const value::Scope& lookupView() const;
+    // Every name of W and N, N's Value where both bind it: the visible scope
+    // of a "compare", "each" or "until" body.
+    value::Scope blockScope() const { return value::Scope::layered(working_, definitions_); }
+
+    value::Scope& working() { return working_; }
+    value::Scope& definitions() { return definitions_; }
+    // Call after W or N changed behind the frame's back (exec, also).
+    void scopesChanged() { viewValid_ = false; }
+
+    RunResult result;
+    const uint64_t id;
+
+private:
+    value::Scope working_;
+    value::Scope definitions_;
+    mutable value::Scope view_;
+    mutable bool viewValid_ = false;
+};
+
+} // namespace brix::interp

@@ -1,0 +1,209 @@
+#include <filesystem>
+#include <fstream>
+
+#include "interp/failure.h"
+#include "interp/statements.h"
+#include "interp/trim.h"
+#include "value/convert.h"
+#include "value/operators.h"
+#include "value/output.h"
+
+namespace brix::interp {
+
+using namespace value;
+
+namespace {
+
+const Text& token(const PreparedStatement& statement, size_t index, const char* keyword) {
+    if (index >= statement.tokens.size())
+        fail(std::string("\"") + keyword + "\" needs more tokens");
+    return statement.tokens[index];
+}
+
+Ref<Value> boundName(const PreparedStatement& statement, Frame& frame, const char* keyword) {
+    token(statement, 0, keyword);
+    Value* found = frame.find(statement.names[0]);
+    if (!found)
+        fail(std::string("\"") + keyword + "\": no variable named \"" + statement.tokens[0].str() + "\"");
+    return Ref<Value>(found);
+}
+
+Value evaluateIn(Frame& frame, const Text& text) { return evaluate(text, frame.lookupView(), BlockMode::Run); }
+
+// Ends this run with the result of a body run that ended.
+void passOnEnd(Frame& frame, RunResult& body) {
+    frame.result.returnValue = std::move(body.returnValue);
+    frame.result.ended = true;
+}
+
+size_t checkedPosition(int64_t position, size_t length, const char* keyword) {
+    if (position < 0 || static_cast<uint64_t>(position) >= length)
+        fail(std::string("\"") + keyword + "\": position " + std::to_string(position) + " is outside 0 to " +
+             std::to_string(static_cast<int64_t>(length) - 1));
+    return static_cast<size_t>(position);
+}
+
+void executeEnd(const PreparedStatement& statement, Frame& frame) {
+    if (!statement.tokens.empty())
+        frame.result.returnValue = evaluateIn(frame, statement.tokens[0]);
+    frame.result.ended = true;
+}
+
+void executeCompare(const PreparedStatement& statement, Frame& frame) {
+    const Text& body = token(statement, 1, "compare");
+    if (asInteger(evaluateIn(frame, token(statement, 0, "compare"))) == 0)
+        return;
+    Scope block = frame.blockScope();
+    RunResult result = run(prepareBlock(body), &block, nullptr);
+    if (result.ended)
+        passOnEnd(frame, result);
+}
+
+void executeEach(const PreparedStatement& statement, Frame& frame) {
+    const Text& body = token(statement, 1, "each");
+    Value collection = evaluateIn(frame, token(statement, 0, "each"));
+    Scope block = frame.blockScope();
+    auto runBody = [&](Ref<Value> element) {
+        block.set(names::element, std::move(element));
+        RunResult result = run(prepareBlock(body), &block, nullptr);
+        if (result.ended)
+            passOnEnd(frame, result);
+        return !result.ended;
+    };
+    if (collection.is(Tag::String)) {
+        Text text = collection.text;
+        for (char byte : text.str())
+            if (!runBody(Value::createCopy(Value::string(std::string(1, byte)))))
+                return;
+        return;
+    }
+    // The very element Values, so that assigning to "element" changes the list.
+    ItemList elements = collection.items;
+    for (const Ref<Value>& element : elements)
+        if (!runBody(element))
+            return;
+}
+
+void executeUntil(const PreparedStatement& statement, Frame& frame) {
+    const Text& condition = token(statement, 0, "until");
+    const Text& body = token(statement, 1, "until");
+    Scope block = frame.blockScope();
+    while (asInteger(evaluateIn(frame, condition)) != 0) {
+        RunResult result = run(prepareBlock(body), &block, &block);
+        if (result.ended) {
+            passOnEnd(frame, result);
+            return;
+        }
+    }
+}
+
+void executeList(const PreparedStatement& statement, Frame& frame) {
+    token(statement, 0, "list");
+    frame.bind(statement.names[0], Value::createCopy(Value::list()));
+}
+
+void executeAdd(const PreparedStatement& statement, Frame& frame) {
+    Ref<Value> target = boundName(statement, frame, "add");
+    Value item = evaluateIn(frame, token(statement, 1, "add"));
+    Ref<Value> element = Value::createCopy(std::move(item));
+    noteStale(*element, 0);
+    target->items.mutate().push_back(std::move(element));
+    noteStale(*target, frame.id);
+}
+
+void executeIndex(const PreparedStatement& statement, Frame& frame) {
+    Ref<Value> target = boundName(statement, frame, "index");
+    const Text& position = token(statement, 1, "index");
+    token(statement, 2, "index");
+    if (target->is(Tag::List)) {
+        int64_t n = asInteger(evaluateIn(frame, position));
+        size_t at = checkedPosition(n, target->items.size(), "index");
+        frame.bind(statement.names[2], Ref<Value>(target->items[at]));
+        return;
+    }
+    int64_t n = asInteger(evaluateIn(frame, position));
+    size_t at = checkedPosition(n, target->text.size(), "index");
+    frame.bind(statement.names[2], Value::createCopy(Value::string(std::string(1, target->text[at]))));
+}
+
+void executeWhere(const PreparedStatement& statement, Frame& frame) {
+    Ref<Value> target = boundName(statement, frame, "where");
+    Value wanted = evaluateIn(frame, token(statement, 1, "where"));
+    token(statement, 2, "where");
+    int64_t position = -1;
+    ItemList elements = target->items;
+    for (size_t index = 0; index < elements.size(); ++index)
+        if (valuesEqual(*elements[index], wanted)) {
+            position = static_cast<int64_t>(index);
+            break;
+        }
+    frame.bind(statement.names[2], Value::createCopy(Value::integer(position)));
+}
+
+void executeRemove(const PreparedStatement& statement, Frame& frame) {
+    Ref<Value> target = boundName(statement, frame, "remove");
+    int64_t n = asInteger(evaluateIn(frame, token(statement, 1, "remove")));
+    size_t at = checkedPosition(n, target->items.size(), "remove");
+    auto& elements = target->items.mutate();
+    elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void executeDelete(const PreparedStatement& statement, Frame& frame) {
+    boundName(statement, frame, "delete")->reset();
+}
+
+void executeExec(const PreparedStatement& statement, Frame& frame) {
+    Text text(render(evaluateIn(frame, token(statement, 0, "exec"))));
+    runText(text, &frame.working(), &frame.definitions());
+    frame.scopesChanged();
+}
+
+void executeAlso(const PreparedStatement& statement, Frame& frame) {
+    std::string file = render(evaluateIn(frame, token(statement, 0, "also"))) + ".BRIX";
+    std::string library = "lib/" + file;
+    // A name with a NUL byte names no file: nothing can be opened under it.
+    bool usable = file.find('\0') == std::string::npos;
+    std::string path = usable && std::filesystem::exists(library) ? library : file;
+
+    output::write("reading file...");
+    output::lineEnd();
+    std::string text;
+    if (usable) {
+        std::ifstream stream(path, std::ios::in);
+        std::string line;
+        for (size_t number = 0; std::getline(stream, line); ++number) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            output::write("line " + std::to_string(number) + "\r");
+            text += line;
+            text.push_back('\n');
+        }
+    }
+    output::lineEnd();
+    output::write("OK.");
+    output::lineEnd();
+    runText(Text(std::move(text)), &frame.working(), &frame.definitions());
+    frame.scopesChanged();
+}
+
+} // namespace
+
+void executeKeyword(const PreparedStatement& statement, Frame& frame) {
+    switch (statement.keyword) {
+    case Keyword::Compare: return executeCompare(statement, frame);
+    case Keyword::Each: return executeEach(statement, frame);
+    case Keyword::Until: return executeUntil(statement, frame);
+    case Keyword::End: return executeEnd(statement, frame);
+    case Keyword::Add: return executeAdd(statement, frame);
+    case Keyword::Remove: return executeRemove(statement, frame);
+    case Keyword::List: return executeList(statement, frame);
+    case Keyword::Where: return executeWhere(statement, frame);
+    case Keyword::Index: return executeIndex(statement, frame);
+    case Keyword::Exec: return executeExec(statement, frame);
+    case Keyword::Also: return executeAlso(statement, frame);
+    case Keyword::Class: return executeClass(statement, frame);
+    case Keyword::Delete: return executeDelete(statement, frame);
+    }
+}
+
+} // namespace brix::interp

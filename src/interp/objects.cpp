@@ -1,0 +1,70 @@
+#include "interp/objects.h"
+
+#include "encode/class_snapshot.h"
+#include "interp/engine.h"
+#include "interp/failure.h"
+#include "interp/statements.h"
+#include "split/splitter.h"
+#include "value/convert.h"
+
+namespace brix::interp {
+
+using namespace value;
+
+void executeClass(const PreparedStatement& statement, Frame& frame) {
+    if (statement.tokens.size() < 2)
+        fail("\"class\" needs a name and a body");
+    // 1-2. The class text: the body read with blocks made functions, as text.
+    std::string source = render(evaluate(statement.tokens[1], frame.lookupView(), BlockMode::MakeFunction));
+    // 3-4. Run it in empty scopes: it sees only the builtins, and what it
+    //      binds lands in the definitions.
+    Text body(innerText(source));
+    Scope visible;
+    Scope definitions;
+    runText(body, &visible, &definitions);
+    // 5-8. The class object, its methods bound to it, and its origin.
+    Ref<Value> object = Value::create();
+    markMethods(definitions, object);
+    definitions.set(names::origin, Value::createCopy(Value::string(std::move(source))));
+    object->typeName = Tag::Scaffold;
+    object->attrs = std::move(definitions);
+    object->primary = new ClassCache();
+    // 9. Bind the name.
+    frame.bind(statement.names[0], std::move(object));
+}
+
+Value instantiate(const Value& callee, Scope calleeScope) {
+    // 1. The class text without its braces.
+    Value* origin = callee.attrs.find(names::origin);
+    std::string text = origin ? innerText(render(*origin)) : std::string();
+    // 2. Its prepared form, kept by the class record all copies share.
+    Ref<ClassCache> cache = callee.primary ? callee.primary : Ref<ClassCache>(new ClassCache());
+    if (!cache->prepared || cache->cachedSource != text) {
+        split::StatementList statements = split::splitStatements(text);
+        cache->prepared = prepareStatements(statements);
+        cache->cachedStatements = std::move(statements);
+        cache->cachedSource = std::move(text);
+    }
+    Ref<TextAnnotation> prepared = cache->prepared;
+    // 3. Run it with the caller's names; what it binds first becomes attributes.
+    Scope definitions;
+    run(*static_cast<PreparedBlock*>(prepared.get()), &calleeScope, &definitions);
+    // 4-6. The new object, its methods bound to it, sharing the class's origin.
+    Ref<Value> object = Value::create();
+    markMethods(definitions, object);
+    if (origin)
+        definitions.set(names::origin, Ref<Value>(origin));
+    object->typeName = Tag::Scaffold;
+    object->attrs = std::move(definitions);
+    object->primary = new ClassCache();
+    // 7. The caller gets a copy.
+    return *object;
+}
+
+Value readClassLiteral(const Text& token) {
+    return encode::readClassSnapshot(token.view(), [](const std::string& valueText) {
+        return Value::createCopy(evaluate(Text(valueText), Scope(), BlockMode::MakeFunction));
+    });
+}
+
+} // namespace brix::interp

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "value/names.h"
+#include "value/operators.h"
+#include "value/text.h"
+#include "value/value.h"
+
+namespace brix::interp {
+
+// The prepared forms of BRIX text. The interpreter walks text, and the text
+// of a block is split again each time it runs; preparing a text once and
+// keeping the result with the text's own bytes (value::TextAnnotation) gives
+// exactly the same statements and tokens without the work. Preparing never
+// splits anything that running the text would not split at that moment, so
+// the parser error still comes exactly when the text first runs.
+
+enum class OperandKind : uint8_t {
+    ClassLiteral,  // C(...): a class snapshot literal
+    Call,          // $...: a call token
+    SubExpression, // (...)
+    Block,         // {...}: runs, or becomes a function on an assignment
+    Literal,       // a string, float or integer literal, read once
+    LiteralError,  // a number literal that cannot be read; fails when evaluated
+    Name,          // a variable
+    BracketFetch,  // name[key]: a call of the object's getsqbr
+};
+
+struct Operand {
+    OperandKind kind = OperandKind::Literal;
+    value::Text token;      // the token as written; for BracketFetch the generated call token
+    value::Value literal;   // Literal
+    value::NameId name = 0; // Name
+    bool errorIsRange = false;
+    std::string errorMessage; // LiteralError: "stoi" or "stold"
+};
+
+// One stage of left-to-right evaluation: [not] X [pending applied] [op Y].
+struct Stage {
+    bool negated = false;
+    bool xIsZero = false; // the stage begins with an operator: X is integer 0
+    uint32_t x = 0;       // operand index
+    bool hasPending = false;
+    value::Operator pending = value::Operator::Unknown;
+    bool endsAfterX = false;
+    value::Operator op = value::Operator::Unknown;
+    bool yIsMinusOne = false; // nothing after the operator: Y is integer -1
+    uint32_t y = 0;
+};
+
+class PreparedExpression final : public value::TextAnnotation {
+public:
+    std::vector<Operand> operands;
+    std::vector<Stage> stages;
+};
+
+enum class Keyword : uint8_t { Compare, Each, Until, End, Add, Remove, List, Where, Index, Exec, Also, Class, Delete };
+
+enum class StatementKind : uint8_t { Empty, Keyword, Call, BracketStore, PathAssignment, Assignment };
+
+struct PreparedStatement {
+    StatementKind kind = StatementKind::Empty;
+    Keyword keyword = Keyword::End;
+    // The tokens without the empty ones; for a keyword statement without the keyword.
+    std::vector<value::Text> tokens;
+    // Interned forms of the tokens that name variables (same positions as tokens).
+    std::vector<value::NameId> names;
+    // The statement as written, for error messages.
+    std::string display;
+};
+
+class PreparedBlock final : public value::TextAnnotation {
+public:
+    std::vector<PreparedStatement> statements;
+};
+
+// A call token cut into its pieces: callee, argument text, variable list.
+class PreparedCall final : public value::TextAnnotation {
+public:
+    value::Text callee;
+    bool hasArguments = false;
+    value::Text argumentText;
+    bool argumentsSplit = false;
+    std::vector<value::Text> arguments; // split when the call first needs them
+    bool hasVariableList = false;
+    value::Text variableListText;
+    bool variableListSplit = false;
+    std::vector<value::NameId> variableList;
+};
+
+// The prepared form of a whole program text (exec, also, the bootstrap).
+const PreparedBlock& prepareProgram(const value::Text& text);
+// The prepared form of a block: the text without its first and last character.
+const PreparedBlock& prepareBlock(const value::Text& text);
+// The prepared form of an expression text.
+const PreparedExpression& prepareExpression(const value::Text& text);
+// The prepared form of a call token.
+PreparedCall& prepareCall(const value::Text& token);
+// The prepared form of an already split statement list (a class cache).
+value::Ref<PreparedBlock> prepareStatements(const split::StatementList& statements);
+
+// The text of a token without its first and last character; shorter texts give "".
+std::string innerText(std::string_view token);
+
+} // namespace brix::interp

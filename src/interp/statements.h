@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "interp/frame.h"
+#include "interp/prepared.h"
+
+namespace brix::interp {
+
+// The statement forms, each run on the frame of the run it belongs to.
+void executeStatement(const PreparedStatement& statement, Frame& frame);
+void executeKeyword(const PreparedStatement& statement, Frame& frame);
+void executePathAssignment(const PreparedStatement& statement, Frame& frame);
+// The tail shared by plain and path assignment: "=" or an op-assignment such
+// as "+=", then the value token. `targetFrame` names the run whose lookup view
+// holds the target, 0 when it is an attribute.
+void assignTail(const PreparedStatement& statement, Frame& frame, value::Value& target, uint64_t targetFrame);
+// "class name body".
+void executeClass(const PreparedStatement& statement, Frame& frame);
+// "[name[key]] = value": a call of the object's setsqbr.
+void bracketStore(const std::string& target, const value::Text& valueToken, const value::Scope& scope);
+
+} // namespace brix::interp

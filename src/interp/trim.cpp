@@ -1,0 +1,78 @@
+#include "interp/trim.h"
+
+#include <utility>
+#include <vector>
+
+#include "interp/frame.h"
+
+namespace brix::interp {
+
+using namespace value;
+
+namespace {
+
+struct StaleValue {
+    Ref<Value> value;
+    uint64_t frameId;
+};
+
+std::vector<StaleValue>& staleValues() {
+    static std::vector<StaleValue>* values = new std::vector<StaleValue>();
+    return *values;
+}
+
+} // namespace
+
+void noteStale(Value& target, uint64_t frameId) {
+    if (!target.isTracked() || !target.hasObservableStalePayload())
+        return;
+    if (target.pendingTrim) {
+        // Already waiting; a known view beats an unknown one.
+        if (frameId != 0)
+            for (auto& entry : staleValues())
+                if (entry.value.get() == &target)
+                    entry.frameId = frameId;
+        return;
+    }
+    target.pendingTrim = true;
+    staleValues().push_back({Ref<Value>(&target), frameId});
+}
+
+namespace detail {
+
+bool anyStale() { return !staleValues().empty(); }
+
+void trimStale(Frame& frame) {
+    auto& values = staleValues();
+    bool scan = false;
+    for (auto& entry : values) {
+        if (!entry.value->pendingTrim)
+            continue;
+        if (entry.frameId == frame.id) {
+            entry.value->trim();
+            entry.value->pendingTrim = false;
+        } else {
+            scan = true;
+        }
+    }
+    if (scan) {
+        auto trimVisible = [](NameId, Value* value) {
+            if (value->pendingTrim) {
+                value->trim();
+                value->pendingTrim = false;
+            }
+        };
+        frame.working().forEach(trimVisible);
+        frame.definitions().forEach(trimVisible);
+    }
+    // Forget what was trimmed and what nothing else holds any more.
+    std::erase_if(values, [](StaleValue& entry) {
+        if (entry.value->pendingTrim && entry.value->refCount() == 1)
+            entry.value->pendingTrim = false;
+        return !entry.value->pendingTrim;
+    });
+}
+
+} // namespace detail
+
+} // namespace brix::interp

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "value/value.h"
+
+namespace brix::interp {
+
+class Frame;
+
+// Before every statement, BRIX trims every Value in the run's lookup view:
+// payloads that do not belong to a value's tag are cleared. Only values that
+// an assignment, "add" or an argument left with such payloads can need it, so
+// they are noted here when that happens and the trim before a statement
+// looks at them alone.
+//
+// `frameId` is the id of the run whose lookup view surely holds the value (its
+// assignment target found by name), or 0 when that is not known.
+void noteStale(value::Value& value, uint64_t frameId);
+
+// The trim before a statement of `frame`.
+inline void trimBeforeStatement(Frame& frame);
+
+namespace detail {
+bool anyStale();
+void trimStale(Frame& frame);
+} // namespace detail
+
+inline void trimBeforeStatement(Frame& frame) {
+    if (detail::anyStale())
+        detail::trimStale(frame);
+}
+
+} // namespace brix::interp

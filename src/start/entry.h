@@ -1,0 +1,16 @@
+#pragma once
+
+namespace brix::start {
+
+// The whole life of the interpreter: registers the builtins, writes "t",
+// runs the bootstrap script and gives the exit status. Errors that nothing in
+// BRIX catches end here: standard output is flushed, one line goes to
+// standard error and the status is 1; the parser error is written to standard
+// output with status 51.
+int runInterpreter();
+
+// Runs `runInterpreter` on a thread with a stack large enough for deep BRIX
+// recursion, and gives its exit status.
+int runOnLargeStack();
+
+} // namespace brix::start
