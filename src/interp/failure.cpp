@@ -11,7 +11,16 @@ const char* stackBase = nullptr;
 size_t stackUsable = 0;
 } // namespace
 
+void StatementGuard::captureCurrent() {
+    if (captured_)
+        return;
+    capturedDescription_ = describeCurrent();
+    captured_ = true;
+}
+
 std::string StatementGuard::describeCurrent() {
+    if (captured_)
+        return capturedDescription_;
     if (!current_)
         return std::string();
     constexpr size_t longest = 200;
@@ -30,10 +39,14 @@ void fail(const std::string& message) { throw value::BrixError(message); }
 
 void setStackLimits(const char* base, size_t size) {
     stackBase = base;
-    // Stop with a quarter of the stack, at most 64 MiB, to spare: enough for
-    // the deepest single step (rendering a nested list, a builtin) to finish.
-    size_t reserve = std::min<size_t>(size / 4, size_t(64) << 20);
-    stackUsable = size - reserve;
+    // Keep 64 MiB to spare: enough for the deepest single step (rendering a
+    // nested list, a builtin) to finish. A runaway recursion stops after
+    // 1 GiB, a few hundred thousand BRIX calls deep; the sanitizers' larger
+    // frames get the whole stack.
+    stackUsable = size - std::min<size_t>(size / 4, size_t(64) << 20);
+#if !defined(__SANITIZE_ADDRESS__)
+    stackUsable = std::min<size_t>(stackUsable, size_t(1) << 30);
+#endif
 }
 
 void checkStackDepth() {

@@ -19,6 +19,8 @@ public:
     ~StatementGuard() {
         if (std::uncaught_exceptions() == unwinding_)
             current_ = previous_;
+        else
+            captureCurrent();
     }
     StatementGuard(const StatementGuard&) = delete;
     StatementGuard& operator=(const StatementGuard&) = delete;
@@ -28,7 +30,12 @@ public:
     static std::string describeCurrent();
 
 private:
+    // Keeps the description of the innermost statement while an error
+    // unwinds, before the texts it was prepared from are let go.
+    static void captureCurrent();
     static inline const PreparedStatement* current_ = nullptr;
+    static inline bool captured_ = false;
+    static inline std::string capturedDescription_;
     const PreparedStatement* previous_;
     int unwinding_;
 };
