@@ -47,7 +47,11 @@ public:
         uint32_t bestLength = 0;
         if (longest >= 3) {
             const uint32_t key = tripleKey(position);
-            for (uint32_t candidate = triples_.first[key]; candidate != none; candidate = triples_.after(key, candidate)) {
+            for (uint32_t candidate = triples_.first(key); candidate != none; candidate = triples_.after(key, candidate)) {
+                // OPTIMIZATION: a candidate that differs at the best length
+                // so far cannot be strictly longer; one byte tells.
+                if (bytes_[candidate + bestLength] != bytes_[position + bestLength])
+                    continue;
                 const uint32_t matched = matchLength(candidate, position, longest);
                 if (matched > bestLength) {
                     best = candidate;
@@ -61,11 +65,11 @@ public:
             // The hash chain may have offered a short match of another prefix;
             // the exact chains know the oldest short match.
             bestLength = 0;
-            if (longest >= 2 && pairs_.first[pairKey(position)] != none) {
-                best = pairs_.first[pairKey(position)];
+            if (longest >= 2 && pairs_.first(pairKey(position)) != none) {
+                best = pairs_.first(pairKey(position));
                 bestLength = 2;
-            } else if (longest >= 1 && singles_.first[byte(position)] != none) {
-                best = singles_.first[byte(position)];
+            } else if (longest >= 1 && singles_.first(byte(position)) != none) {
+                best = singles_.first(byte(position));
                 bestLength = 1;
             }
         }
@@ -82,31 +86,39 @@ private:
     // holds every link that can still be followed.
     static constexpr uint32_t ringMask = 2 * lz77Window - 1;
 
-    // Chains of window positions by key, each in ascending position order.
-    // `first` and `last` per key; the link from a position to the next of its
-    // key lives in a ring indexed by position.
+    // Chains of window positions by key, each in ascending position order:
+    // the ends of each chain side by side (one cache line serves both), and
+    // the link from a position to the next of its key in a ring indexed by
+    // position.
     struct Chains {
-        explicit Chains(size_t keys) : first(keys, none), last(keys, none), next(ringMask + 1, none) {}
+        struct Ends {
+            uint32_t first = none;
+            uint32_t last = none;
+        };
 
+        explicit Chains(size_t keys) : ends(keys), next(ringMask + 1, none) {}
+
+        uint32_t first(uint32_t key) const { return ends[key].first; }
         void append(uint32_t key, uint32_t position) {
-            if (first[key] == none)
-                first[key] = position;
+            Ends& chain = ends[key];
+            if (chain.first == none)
+                chain.first = position;
             else
-                next[last[key] & ringMask] = position;
-            last[key] = position;
+                next[chain.last & ringMask] = position;
+            chain.last = position;
         }
         // Positions leave in ascending order, so a leaving position is the
         // first of its chain.
         void evict(uint32_t key, uint32_t position) {
-            if (first[key] == position)
-                first[key] = last[key] == position ? none : next[position & ringMask];
+            Ends& chain = ends[key];
+            if (chain.first == position)
+                chain.first = chain.last == position ? none : next[position & ringMask];
         }
         uint32_t after(uint32_t key, uint32_t position) const {
-            return position == last[key] ? none : next[position & ringMask];
+            return position == ends[key].last ? none : next[position & ringMask];
         }
 
-        std::vector<uint32_t> first;
-        std::vector<uint32_t> last;
+        std::vector<Ends> ends;
         std::vector<uint32_t> next;
     };
 
