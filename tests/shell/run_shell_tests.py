@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the built-in shell that one script test cannot express.
+
+    run_shell_tests.py BRIX CASE
+
+Each case runs the real brix, several times where it needs to, in a fresh
+temporary folder:
+
+  restore_then_shell   an empty folder: the first start writes the shell to
+                       main.BRIX and asks for enter; the next starts run that
+                       shell (restore dialogue, red marker, then a lib folder
+                       and its snapshot), with the real working directory in
+                       the prompt.
+  snapshot_round_trip  a lib of several files: SLB.BUF holds their names in
+                       directory order and their base64 texts; after lib is
+                       removed, answering "y" rebuilds it file for file.
+  terminal             the shell in a real terminal (tmux): the prompt, a typed
+                       line's output, and $getchar reading a key without Enter,
+                       a cursor key as its two codes. Skipped (status 77) when
+                       tmux is missing.
+
+The expected shell text is built from src/start/shell.BRIX and credits.BRIX
+the way the build embeds them.
+"""
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+SOURCE = Path(__file__).resolve().parents[2] / "src" / "start"
+SKIPPED = 77
+
+BANNER = (b"BRIX 3 interactive shell: every line you type is run as BRIX when you press enter.\n"
+          b"Names you bind stay for the next lines; range, varexists, savelib and extractlib are ready to use.\n"
+          b"This shell is the file main.BRIX and may be edited; the end of input (Ctrl-D) leaves it.\n")
+RED_MARKER = b"\x1b[31m !stdlib\x1b[0m"
+MISSING = b"lib folder is missing! Standard library unavailable.\n\x07"
+QUESTION = b"Do you want to reconstruct the lib folder from a snapshot? y/n "
+SAVED = b"saving SLB...\rsaved SLB.     \n"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition: bool, message: str) -> None:
+    if not condition:
+        raise Failure(message)
+
+
+def expected_shell() -> bytes:
+    credits = (SOURCE / "credits.BRIX").read_bytes()
+    shell = (SOURCE / "shell.BRIX").read_bytes()
+    return shell.replace(b"@CREDITS_BASE64@", base64.b64encode(credits), 1)
+
+
+def loading_report(source: bytes) -> bytes:
+    """What `also "main"` writes before it runs main.BRIX."""
+    lines = source.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return b"reading file...\n" + b"".join(b"line %d\r" % number for number in range(len(lines))) + b"\nOK.\n"
+
+
+def read_file_text(data: bytes) -> bytes:
+    """What _readfile gives for a file: its bytes less one final line feed."""
+    return data[:-1] if data.endswith(b"\n") else data
+
+
+def brix_run(brix: str, folder: str, stdin: bytes) -> subprocess.CompletedProcess:
+    run = subprocess.run([brix], cwd=folder, input=stdin, capture_output=True, timeout=120)
+    check(b"runtime error" not in run.stderr and b"Sanitizer" not in run.stderr,
+          "sanitizer report:\n" + run.stderr.decode(errors="replace"))
+    return run
+
+
+def check_output(run: subprocess.CompletedProcess, expected: bytes, what: str) -> None:
+    check(run.returncode == 0, f"{what}: exit status {run.returncode}, stderr {run.stderr!r}")
+    check(run.stdout == expected, f"{what}: standard output\n  got:      {run.stdout!r}\n  expected: {expected!r}")
+
+
+def prompt(folder: str, marker: bytes = b"") -> bytes:
+    return os.path.realpath(folder).encode() + marker + b" $ "
+
+
+def case_restore_then_shell(brix: str, folder: str) -> None:
+    shell = expected_shell()
+    start = b"tStarting BRIX 3\n"
+
+    run = brix_run(brix, folder, b"\n")
+    check_output(run, start + b"file main.BRIX not found!\nrestoring file with built-in REPL.\npress enter to exit. ",
+                 "first start")
+    check(Path(folder, "main.BRIX").read_bytes() == shell, "main.BRIX does not hold the built-in shell")
+    check(sorted(os.listdir(folder)) == ["main.BRIX"], f"first start left {os.listdir(folder)}")
+
+    # No lib and no snapshot: the dialogue, then the red marker in every prompt.
+    run = brix_run(brix, folder, b"n\n$print$((6 * 7))\n")
+    red = prompt(folder, RED_MARKER)
+    check_output(run, start + loading_report(shell) + BANNER + MISSING + QUESTION + b"OK\n" + red + b"42\n" + red + red,
+                 "second start")
+
+    # With a lib folder the shell snapshots it and the marker is gone.
+    os.mkdir(os.path.join(folder, "lib"))
+    run = brix_run(brix, folder, b"")
+    plain = prompt(folder)
+    check_output(run, start + loading_report(shell) + BANNER + SAVED + b"OK\n" + plain + plain, "third start")
+    check(Path(folder, "SLB.BUF").read_bytes() == b"(() ())", "SLB.BUF of an empty lib is not (() ())")
+
+
+def case_snapshot_round_trip(brix: str, folder: str) -> None:
+    files = {
+        "greet.BRIX": b'$print$("hello from lib")\n',
+        "two lines.txt": b"line one\nline two",
+        "trailing.txt": b"ends in a line feed\n\n",
+        "empty": b"",
+        "bytes.dat": b"\x00\x01 binary \xff\xfe\r",
+        "gr\u00fc\u00dfe.txt": "gr\u00fc\u00dfe".encode(),
+    }
+    library = os.path.join(folder, "lib")
+    os.mkdir(library)
+    for name, data in files.items():
+        Path(library, name).write_bytes(data)
+    Path(folder, "main.BRIX").write_bytes(expected_shell())
+
+    run = brix_run(brix, folder, b"")
+    check(run.returncode == 0, f"snapshot start: exit status {run.returncode}, stderr {run.stderr!r}")
+    # The names come in the order the directory lists them, as _listdir gives them.
+    names = [name.encode() for name in os.listdir(library)]
+    texts = [base64.b64encode(read_file_text(files[name.decode()])) for name in names]
+    snapshot = (b"((" + b" ".join(b'"' + name + b'"' for name in names) + b") ("
+                + b" ".join(b'"' + text + b'"' for text in texts) + b"))")
+    written = Path(folder, "SLB.BUF").read_bytes()
+    check(written == snapshot, f"SLB.BUF\n  got:      {written!r}\n  expected: {snapshot!r}")
+
+    shutil.rmtree(library)
+    run = brix_run(brix, folder, b'y\nalso "greet"\n')
+    check(run.returncode == 0, f"restoring start: exit status {run.returncode}, stderr {run.stderr!r}")
+    tail = QUESTION + b"OK\n" + prompt(folder) + b"reading file...\nline 0\r\nOK.\nhello from lib\n"
+    check(MISSING + tail in run.stdout, f"restoring start: output lacks {tail!r}\n  got: {run.stdout!r}")
+    check(sorted(os.listdir(library)) == sorted(files), f"restored lib holds {sorted(os.listdir(library))}")
+    for name, data in files.items():
+        restored = Path(library, name).read_bytes()
+        check(restored == read_file_text(data), f"lib/{name} holds {restored!r}, expected {read_file_text(data)!r}")
+    check(Path(folder, "SLB.BUF").read_bytes() == snapshot, "restoring changed SLB.BUF")
+
+
+class Terminal:
+    """The shell in a detached tmux session on a server of its own."""
+
+    def __init__(self, brix: str, folder: str) -> None:
+        self.socket = f"brix-shell-test-{os.getpid()}"
+        self.tmux(["-f", "/dev/null", "new-session", "-d", "-s", "shell", "-x", "200", "-y", "50", "-c", folder, brix])
+
+    def tmux(self, arguments: list) -> str:
+        run = subprocess.run(["tmux", "-L", self.socket] + arguments, capture_output=True, text=True, timeout=30)
+        check(run.returncode == 0, f"tmux {' '.join(arguments)} failed: {run.stderr}")
+        return run.stdout
+
+    def screen(self) -> str:
+        return self.tmux(["capture-pane", "-p", "-J", "-t", "shell"])
+
+    def type(self, text: str) -> None:
+        self.tmux(["send-keys", "-t", "shell", "-l", text])
+
+    def key(self, name: str) -> None:
+        self.tmux(["send-keys", "-t", "shell", name])
+
+    def wait_for(self, condition, what: str, seconds: float = 20) -> str:
+        deadline = time.monotonic() + seconds
+        while True:
+            screen = self.screen()
+            if condition(screen):
+                return screen
+            if time.monotonic() > deadline:
+                raise Failure(f"terminal: no {what} within {seconds} seconds; the screen shows:\n{screen}")
+            time.sleep(0.1)
+
+    def close(self) -> None:
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=30)
+
+
+def case_terminal(brix: str, folder: str) -> int:
+    if shutil.which("tmux") is None:
+        print("SKIPPED: tmux is not installed")
+        return SKIPPED
+    os.mkdir(os.path.join(folder, "lib"))
+    Path(folder, "main.BRIX").write_bytes(expected_shell())
+    here = os.path.realpath(folder) + " $ "
+
+    def lines(screen: str) -> list:
+        return [line.rstrip() for line in screen.splitlines() if line.strip()]
+
+    def waiting_prompts(count: int):
+        # The screen ends in an empty prompt, the count-th one.
+        return lambda screen: screen.count(here) == count and lines(screen)[-1] == here.rstrip()
+
+    terminal = Terminal(brix, folder)
+    try:
+        terminal.wait_for(waiting_prompts(1), "first prompt")
+        terminal.type("$print$((6 * 7))")
+        terminal.key("Enter")
+        screen = terminal.wait_for(waiting_prompts(2), "prompt after a typed line")
+        check(lines(screen)[-3:-1] == [here + "$print$((6 * 7))", "42"], f"terminal: typed line's output:\n{screen}")
+
+        # $getchar takes one key without Enter: the next prompt comes at once.
+        # `second` lets one typed line say that it waits before it reads, so
+        # that the key is sent only once the terminal is switched for it.
+        terminal.type("second = {end arg1}")
+        terminal.key("Enter")
+        terminal.wait_for(waiting_prompts(3), "prompt after defining a function")
+
+        def press(name: str, literal: bool, variable: str, count: int) -> str:
+            terminal.type(f'{variable} = $second$($print$("press {name}") $getchar)')
+            terminal.key("Enter")
+            terminal.wait_for(lambda screen: lines(screen)[-1] == f"press {name}", f"request for {name}")
+            time.sleep(0.2)
+            if literal:
+                terminal.type(name)
+            else:
+                terminal.key(name)
+            return terminal.wait_for(waiting_prompts(count), f"prompt after {name} for $getchar")
+
+        press("q", True, "k", 4)
+        terminal.type('$print$(("key " + k))')
+        terminal.key("Enter")
+        screen = terminal.wait_for(waiting_prompts(5), "prompt after printing the key")
+        # The key was not echoed, and echo is back for the typed line.
+        check(lines(screen)[-4:-1] == ["press q", here + '$print$(("key " + k))', "key q"],
+              f"terminal: $getchar of q:\n{screen}")
+
+        # A cursor key arrives as two codes, 224 and then 72 for up; the second
+        # call takes the waiting code without a key.
+        press("Up", False, "k1", 6)
+        for count, line in enumerate([
+                "k2 = $getchar",
+                "code = {each $range$(256) {compare ($chr$(element) == arg0) {end element}}}",
+                '$print$(("codes " + $str$($code$(k1)) + " " + $str$($code$(k2))))'], start=7):
+            terminal.type(line)
+            terminal.key("Enter")
+            screen = terminal.wait_for(waiting_prompts(count), f"prompt after {line}")
+        check(lines(screen)[-2] == "codes 224 72", f"terminal: codes of the up key:\n{screen}")
+
+        # The end of input (Ctrl-D on an empty line) ends the shell.
+        terminal.key("C-d")
+        deadline = time.monotonic() + 20
+        while subprocess.run(["tmux", "-L", terminal.socket, "has-session", "-t", "shell"],
+                             capture_output=True).returncode == 0:
+            check(time.monotonic() < deadline, "terminal: Ctrl-D did not end the shell")
+            time.sleep(0.1)
+    finally:
+        terminal.close()
+    return 0
+
+
+CASES = {
+    "restore_then_shell": case_restore_then_shell,
+    "snapshot_round_trip": case_snapshot_round_trip,
+    "terminal": case_terminal,
+}
+
+
+def main() -> int:
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print(f"usage: run_shell_tests.py BRIX {{{'|'.join(CASES)}}}")
+        return 2
+    brix, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    with tempfile.TemporaryDirectory(prefix="brix-shell-") as folder:
+        try:
+            status = CASES[case](brix, folder)
+        except Failure as failure:
+            print("FAIL:", failure)
+            return 1
+    return status or 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
