@@ -38,8 +38,11 @@ class RaylibBackend final : public Backend {
             DrawPixel(drawnCoordinate(pixel.x), drawnCoordinate(pixel.y), colour);
         }
         // Shows the frame and takes in the events, which refills the queue
-        // that GetKeyPressed reads.
+        // that GetKeyPressed reads. raylib may log here too (a screenshot
+        // key, for one), so the output is kept in order around it.
+        value::output::flush();
         EndDrawing();
+        std::fflush(stdout);
     }
 
     int32_t nextKey() override { return GetKeyPressed(); }

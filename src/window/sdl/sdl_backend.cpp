@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "value/output.h"
 #include "window/framebuffer.h"
@@ -16,17 +17,29 @@ namespace {
 
 class SdlBackend final : public Backend {
   public:
+    // The video system stays up once started, to the end of the process:
+    // shutting it down unloads the X libraries together with memory they
+    // still hold, which leak checkers then report.
     ~SdlBackend() override { close(); }
 
     void open(int32_t width, int32_t height, const std::string& title) override {
         close();
         value::output::flush();
-        // SDL would otherwise turn Ctrl-C into a quit event, which nothing
-        // reads: the program could no longer be interrupted.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            warn("cannot start the video system");
-            return;
+        if (!videoStarted_) {
+            // SDL would otherwise turn Ctrl-C into a quit event, which nothing
+            // reads: the program could no longer be interrupted.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                warn("cannot start the video system");
+                return;
+            }
+            videoStarted_ = true;
+            // Without a display SDL falls back to drawing into memory.
+            if (const char* driver = SDL_GetCurrentVideoDriver();
+                driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+                value::output::write("WARNING: WINDOW: no display found; the window is not shown");
+                value::output::lineEnd();
+            }
         }
         int32_t windowWidth = windowSide(width);
         int32_t windowHeight = windowSide(height);
@@ -34,7 +47,6 @@ class SdlBackend final : public Backend {
                                    windowWidth, windowHeight, SDL_WINDOW_SHOWN);
         if (!window_) {
             warn("cannot open the window");
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return;
         }
         framebuffer_.reset(windowWidth, windowHeight);
@@ -48,8 +60,9 @@ class SdlBackend final : public Backend {
         value::output::flush();
         SDL_DestroyWindow(window_);
         window_ = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         framebuffer_.reset(0, 0);
+        // Presses on the closed window must not reach the next one.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
     void drawFrame(const std::vector<PixelRequest>& pixels) override {
@@ -104,6 +117,7 @@ class SdlBackend final : public Backend {
         value::output::lineEnd();
     }
 
+    bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     Framebuffer framebuffer_;
     KeyQueue keys_;
