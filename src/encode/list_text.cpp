@@ -12,6 +12,14 @@ using value::Ref;
 using value::Tag;
 using value::Value;
 
+namespace {
+
+[[noreturn]] void unreadableElement(std::string_view token) {
+    throw value::BrixError("unreadable element " + quoteForMessage(token));
+}
+
+} // namespace
+
 void appendListText(std::string& out, const std::vector<Ref<Value>>& elements) {
     NestingGuard level;
     out += '(';
@@ -51,6 +59,9 @@ std::vector<Ref<Value>> readListText(std::string_view text) {
 }
 
 Ref<Value> readLiteral(std::string_view token) {
+    // The fields are set in place rather than assigned from made-up Values:
+    // nested lists recurse through here, and temporaries would make every
+    // level's stack frame several times larger.
     Ref<Value> result = Value::create();
     // An empty token stands for an element that had no text (bytes, say).
     if (token.empty())
@@ -58,21 +69,25 @@ Ref<Value> readLiteral(std::string_view token) {
     const char lead = token.front();
     if (lead == '"' || lead == '\'') {
         if (token.size() < 2)
-            throw value::BrixError("unreadable element " + quoteForMessage(token));
-        *result = Value::string(std::string(token.substr(1, token.size() - 2)));
+            unreadableElement(token);
+        result->typeName = Tag::String;
+        result->text = value::Text(token.substr(1, token.size() - 2));
     } else if (lead == '(') {
-        *result = Value::list();
+        result->typeName = Tag::List;
         result->items.mutate() = readListText(token);
     } else if (lead == 'C') {
         *result = readClassSnapshot(token);
     } else if (lead == '{') {
-        *result = Value::function(std::string(token));
+        result->typeName = Tag::Func;
+        result->text = value::Text(token);
     } else if (token.find('.') != std::string_view::npos) {
-        *result = Value::floating(value::textToFloat(token));
+        result->floatValue = value::textToFloat(token);
+        result->typeName = Tag::Float;
     } else if (value::isIntegerText(token)) {
-        *result = Value::integer(value::textToInteger(token));
+        result->intValue = value::textToInteger(token);
+        result->typeName = Tag::Integer;
     } else {
-        throw value::BrixError("unreadable element " + quoteForMessage(token));
+        unreadableElement(token);
     }
     return result;
 }
