@@ -57,10 +57,24 @@ std::string fileContent(int descriptor) {
     return content;
 }
 
+// Puts /dev/null on a standard descriptor that the test process was started
+// without, so that the helpers below have something to save and restore
+// (and a new file cannot land on that number by accident).
+int openedStandardDescriptor(int descriptor) {
+    if (::fcntl(descriptor, F_GETFD) == -1) {
+        int empty = ::open("/dev/null", O_RDWR);
+        if (empty >= 0 && empty != descriptor) {
+            ::dup2(empty, descriptor);
+            ::close(empty);
+        }
+    }
+    return descriptor;
+}
+
 // Standard output (descriptor 1) goes to a temporary file while this lives.
 class CapturedOutput {
 public:
-    CapturedOutput() : file_(std::tmpfile()) {
+    CapturedOutput() : file_((openedStandardDescriptor(STDOUT_FILENO), std::tmpfile())) {
         output::flush();
         saved_ = ::dup(STDOUT_FILENO);
         ::dup2(::fileno(file_), STDOUT_FILENO);
@@ -88,7 +102,8 @@ private:
 // this lives; the reader starts afresh on both sides.
 class InputFrom {
 public:
-    explicit InputFrom(const std::string& content) : file_(std::tmpfile()) {
+    explicit InputFrom(const std::string& content)
+        : file_((openedStandardDescriptor(STDIN_FILENO), std::tmpfile())) {
         std::fwrite(content.data(), 1, content.size(), file_);
         std::fflush(file_);
         std::rewind(file_);
@@ -247,6 +262,8 @@ TEST(ConsoleInput, GetcharAndInputShareOneBuffer) {
 // gives what it wrote. Each step of `body` writes its result, so the output
 // shows how far the child got before input ended it.
 std::string outputOfRunEndingInput(const std::string& content, const std::function<void()>& body) {
+    openedStandardDescriptor(STDIN_FILENO);
+    openedStandardDescriptor(STDOUT_FILENO);
     char path[] = "/tmp/brix-console-XXXXXX";
     int file = ::mkstemp(path);
     EXPECT_GE(file, 0);
@@ -387,6 +404,7 @@ TEST(TerminalKeys, SequencesBecomeTheConsoleCodes) {
 class TerminalInput {
 public:
     TerminalInput() {
+        openedStandardDescriptor(STDIN_FILENO);
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
             return;

@@ -337,7 +337,7 @@ TEST_F(FileBuiltins, ExistsAndIsDirFollowLinks) {
         int64_t isDirectory;
     };
     const Case cases[] = {
-        {"dir", 1, 1},      {"file", 1, 0}, {"missing", 0, 0},   {"dirlink", 1, 1},
+        {"dir", 1, 1},      {"file", 1, 0},     {"missing", 0, 0},     {"dirlink", 1, 1},
         {"filelink", 1, 0}, {"dangling", 0, 0}, {"file/inside", 0, 0}, {".", 1, 1},
     };
     for (const Case& each : cases) {
@@ -406,11 +406,12 @@ TEST_F(FileBuiltins, WhereAmIOfARemovedDirectoryIsFatal) {
 }
 
 TEST_F(FileBuiltins, MissingArgumentsAreErrors) {
-    const BuiltinFn pathBuiltins[] = {brix::fs::builtinReadFile,  brix::fs::builtinReadBinFile,
-                                      brix::fs::builtinMkdir,     brix::fs::builtinRm,
-                                      brix::fs::builtinListDir,   brix::fs::builtinExists,
-                                      brix::fs::builtinCd,        brix::fs::builtinIsDir,
-                                      brix::fs::builtinWriteFile, brix::fs::builtinWriteBinFile};
+    const BuiltinFn pathBuiltins[] = {
+        brix::fs::builtinReadFile,  brix::fs::builtinReadBinFile,  brix::fs::builtinMkdir,
+        brix::fs::builtinRm,        brix::fs::builtinListDir,      brix::fs::builtinExists,
+        brix::fs::builtinCd,        brix::fs::builtinIsDir,        brix::fs::builtinWriteFile,
+        brix::fs::builtinWriteBinFile,
+    };
     for (BuiltinFn builtin : pathBuiltins)
         EXPECT_THROW(call(builtin), brix::value::BrixError);
     // A writer without content writes nothing, not even an empty file.
