@@ -35,10 +35,36 @@ std::string randomBytes(size_t length) {
 // BRIX-like prose: words of a small vocabulary, drawn unevenly, with
 // punctuation and line ends, as programs and library files are.
 std::string textLike(size_t length) {
-    static const char* const words[] = {
-        "the",   "of",     "and",   "a",       "to",     "in",     "is",    "print",  "list",    "each",
-        "value", "scaffold", "until", "compare", "string", "return", "index", "where", "class",   "origin",
-        "self",  "$print$(", "\"hello world\"", "{", "}", "=",     "+",     "(x + 1)", "brix", "interpreter"};
+    static const char* const words[] = {"the",
+                                        "of",
+                                        "and",
+                                        "a",
+                                        "to",
+                                        "in",
+                                        "is",
+                                        "print",
+                                        "list",
+                                        "each",
+                                        "value",
+                                        "scaffold",
+                                        "until",
+                                        "compare",
+                                        "string",
+                                        "return",
+                                        "index",
+                                        "where",
+                                        "class",
+                                        "origin",
+                                        "self",
+                                        "$print$(",
+                                        "\"hello world\"",
+                                        "{",
+                                        "}",
+                                        "=",
+                                        "+",
+                                        "(x + 1)",
+                                        "brix",
+                                        "interpreter"};
     std::mt19937 random(2);
     std::geometric_distribution<size_t> pick(0.15);
     std::string text;
@@ -69,10 +95,18 @@ void compressWith(benchmark::State& state, const std::string& input, bool direct
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
 }
 
-void Lz77CompressText(benchmark::State& state) { compressWith(state, textMegabyte(), false); }
-void Lz77DirectScanText(benchmark::State& state) { compressWith(state, textMegabyte(), true); }
-void Lz77CompressRandom(benchmark::State& state) { compressWith(state, randomMegabyte(), false); }
-void Lz77DirectScanRandom(benchmark::State& state) { compressWith(state, randomMegabyte(), true); }
+void Lz77CompressText(benchmark::State& state) {
+    compressWith(state, textMegabyte(), false);
+}
+void Lz77DirectScanText(benchmark::State& state) {
+    compressWith(state, textMegabyte(), true);
+}
+void Lz77CompressRandom(benchmark::State& state) {
+    compressWith(state, randomMegabyte(), false);
+}
+void Lz77DirectScanRandom(benchmark::State& state) {
+    compressWith(state, randomMegabyte(), true);
+}
 BENCHMARK(Lz77CompressText)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lz77DirectScanText)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lz77CompressRandom)->Unit(benchmark::kMillisecond);
@@ -97,7 +131,9 @@ void Base64RoundTrip(benchmark::State& state) {
 }
 BENCHMARK(Base64RoundTrip)->Unit(benchmark::kMillisecond);
 
-Ref<Value> heap(Value value) { return Value::createCopy(std::move(value)); }
+Ref<Value> heap(Value value) {
+    return Value::createCopy(std::move(value));
+}
 
 // A list whose list text is about `size` bytes: strings (some long, as the
 // base64 files of a library snapshot are), numbers and small nested lists.
@@ -108,13 +144,22 @@ std::vector<Ref<Value>> listOfTextSize(size_t size) {
     while (written < size) {
         Ref<Value> element;
         switch (random() % 5) {
-        case 0: element = heap(Value::string(std::string(1 + random() % 2000, 'x'))); break;
-        case 1: element = heap(Value::string(std::string("two words"))); break;
-        case 2: element = heap(Value::integer(static_cast<int32_t>(random()))); break;
-        case 3: element = heap(Value::floating(static_cast<long double>(random()) / 7.0L)); break;
+        case 0:
+            element = heap(Value::string(std::string(1 + random() % 2000, 'x')));
+            break;
+        case 1:
+            element = heap(Value::string(std::string("two words")));
+            break;
+        case 2:
+            element = heap(Value::integer(static_cast<int32_t>(random())));
+            break;
+        case 3:
+            element = heap(Value::floating(static_cast<long double>(random()) / 7.0L));
+            break;
         default: {
             Value nested = Value::list();
-            nested.items.mutate() = {heap(Value::integer(1)), heap(Value::string(std::string("in (nested)")))};
+            nested.items.mutate() = {heap(Value::integer(1)),
+                                     heap(Value::string(std::string("in (nested)")))};
             element = heap(std::move(nested));
         }
         }
@@ -137,7 +182,8 @@ void EncodeListText(benchmark::State& state) {
 BENCHMARK(EncodeListText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void DecodeListText(benchmark::State& state) {
-    const std::string text = brix::encode::writeListText(listOfTextSize(static_cast<size_t>(state.range(0)) * megabyte));
+    const std::string text =
+        brix::encode::writeListText(listOfTextSize(static_cast<size_t>(state.range(0)) * megabyte));
     for (auto _ : state) {
         auto elements = brix::encode::readListText(text);
         benchmark::DoNotOptimize(elements.data());

@@ -123,6 +123,16 @@ void assignTail(const PreparedStatement& statement, Frame& frame, Value& target,
         fail("an assignment needs a target, an operator and a value");
     const std::string& op = statement.tokens[1].str();
     Value result = evaluate(statement.tokens[2], frame.lookupView(), BlockMode::MakeFunction);
+    if (op.size() > 1 && op[0] == '+' && target.is(Tag::String) && result.is(Tag::String)) {
+        // OPTIMIZATION: "s += t" on two strings appends in place, which is
+        // what concatenating a copy and assigning it back comes to: the
+        // target ends up a plain string with no other payload.
+        Text appended = std::move(target.text);
+        appended.mutate().append(result.text.view());
+        target = Value::string(std::move(appended));
+        noteStale(target, targetFrame);
+        return;
+    }
     if (op.size() > 1) {
         Value left(target);
         result = applyOperator(left, result, std::string_view(op).substr(0, 1));
