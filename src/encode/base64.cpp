@@ -29,14 +29,16 @@ constexpr DecodeTable makeDecodeTable(unsigned shift) {
     return table;
 }
 
-constexpr std::array<DecodeTable, 4> decodeTables = {makeDecodeTable(18), makeDecodeTable(12), makeDecodeTable(6),
-                                                     makeDecodeTable(0)};
+constexpr std::array<DecodeTable, 4> decodeTables = {makeDecodeTable(18), makeDecodeTable(12),
+                                                     makeDecodeTable(6), makeDecodeTable(0)};
 
 constexpr std::string_view sizeMessage = "Invalid base64 encoded data - Size not divisible by 4";
 constexpr std::string_view paddingMessage = "Invalid base64 encoded data - Found more than 2 padding signs";
 constexpr std::string_view characterMessage = "Invalid base64 encoded data - Invalid character";
 
-uint32_t byteAt(std::string_view bytes, size_t index) { return static_cast<unsigned char>(bytes[index]); }
+uint32_t byteAt(std::string_view bytes, size_t index) {
+    return static_cast<unsigned char>(bytes[index]);
+}
 
 // The 24-bit group of the first `count` characters at `position` (the rest
 // count as zero bits); raises the invalid-character error when one of them is

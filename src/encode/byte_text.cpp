@@ -8,7 +8,9 @@ namespace {
 
 constexpr size_t fieldWidth = 3;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 

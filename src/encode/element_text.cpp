@@ -16,11 +16,14 @@ constexpr size_t messageTokenLength = 40;
 
 NestingGuard::NestingGuard() {
     if (nestingLevel >= maxNesting)
-        throw value::BrixError("lists or objects nested more than " + std::to_string(maxNesting) + " levels deep");
+        throw value::BrixError("lists or objects nested more than " + std::to_string(maxNesting) +
+                               " levels deep");
     ++nestingLevel;
 }
 
-NestingGuard::~NestingGuard() { --nestingLevel; }
+NestingGuard::~NestingGuard() {
+    --nestingLevel;
+}
 
 void appendElementText(std::string& out, const value::Value& element) {
     using value::Tag;
@@ -30,11 +33,21 @@ void appendElementText(std::string& out, const value::Value& element) {
         out += element.text.view();
         out += '"';
         break;
-    case Tag::List: appendListText(out, element.items.elements()); break;
-    case Tag::Integer: out += value::formatInteger(element.intValue); break;
-    case Tag::Float: out += value::formatFloat(element.floatValue); break;
-    case Tag::Scaffold: appendClassSnapshot(out, element.attrs); break;
-    case Tag::Func: out += element.text.view(); break;
+    case Tag::List:
+        appendListText(out, element.items.elements());
+        break;
+    case Tag::Integer:
+        out += value::formatInteger(element.intValue);
+        break;
+    case Tag::Float:
+        out += value::formatFloat(element.floatValue);
+        break;
+    case Tag::Scaffold:
+        appendClassSnapshot(out, element.attrs);
+        break;
+    case Tag::Func:
+        out += element.text.view();
+        break;
     default:
         // Bytes, builtins and values without a type have no text; the element
         // still takes its place between the separating spaces.

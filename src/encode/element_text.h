@@ -19,7 +19,7 @@ inline constexpr int maxNesting = 1000;
 // interpreter plugs into the class snapshot reader). Raises BrixError when
 // the level would exceed maxNesting.
 class NestingGuard {
-public:
+  public:
     NestingGuard();
     ~NestingGuard();
     NestingGuard(const NestingGuard&) = delete;

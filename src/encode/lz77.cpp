@@ -25,7 +25,7 @@ constexpr std::string_view malformedMessage = "malformed LZ77 stream";
 // answer is simply the oldest position with the same two bytes, or else with
 // the same first byte: the heads of the two exact chains.
 class MatchFinder {
-public:
+  public:
     explicit MatchFinder(std::string_view bytes)
         : bytes_(bytes), length_(static_cast<uint32_t>(bytes.size())), singles_(256), pairs_(1u << 16),
           triples_(1u << tripleHashBits) {}
@@ -47,7 +47,8 @@ public:
         uint32_t bestLength = 0;
         if (longest >= 3) {
             const uint32_t key = tripleKey(position);
-            for (uint32_t candidate = triples_.first(key); candidate != none; candidate = triples_.after(key, candidate)) {
+            for (uint32_t candidate = triples_.first(key); candidate != none;
+                 candidate = triples_.after(key, candidate)) {
                 // OPTIMIZATION: a candidate that differs at the best length
                 // so far cannot be strictly longer; one byte tells.
                 if (bytes_[candidate + bestLength] != bytes_[position + bestLength])
@@ -79,7 +80,7 @@ public:
                 bytes_[position + bestLength]};
     }
 
-private:
+  private:
     static constexpr uint32_t none = std::numeric_limits<uint32_t>::max();
     static constexpr unsigned tripleHashBits = 16;
     // Live positions span at most the window, so a ring of twice its size
@@ -167,7 +168,9 @@ uint64_t readInteger(std::string_view in, size_t position, size_t width) {
     return number;
 }
 
-[[noreturn]] void malformed() { throw value::BrixError(std::string(malformedMessage)); }
+[[noreturn]] void malformed() {
+    throw value::BrixError(std::string(malformedMessage));
+}
 
 } // namespace
 

@@ -19,8 +19,13 @@ struct Vector {
 
 // The test vectors of RFC 4648: every length of final group.
 const Vector rfcVectors[] = {
-    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
 };
 
 const std::string sizeMessage = "Invalid base64 encoded data - Size not divisible by 4";
@@ -95,9 +100,9 @@ TEST(Base64, RejectsMalformedTexts) {
         {"Zm_v", characterMessage},
         {"Zm9vZ=9v", characterMessage}, // "=" before the last group
         {"Z=9vZm9v", characterMessage},
-        {"Zm=v", characterMessage},     // one "=", not at the end
+        {"Zm=v", characterMessage}, // one "=", not at the end
         {"=Zm9", characterMessage},
-        {"Z=m=", characterMessage},     // two "=", not at the end
+        {"Z=m=", characterMessage}, // two "=", not at the end
         {std::string("Zm9\0", 4), characterMessage},
         {"Zm9v\xc3\xa4Zm", characterMessage},
     };

@@ -13,10 +13,7 @@ TEST(ByteText, EncodesThreeDigitsPerByte) {
         std::string bytes;
         std::string text;
     } cases[] = {
-        {"", ""},
-        {"ABC", "065066067"},
-        {std::string("\0\xff", 2), "000255"},
-        {"\x07\x63", "007099"},
+        {"", ""},        {"ABC", "065066067"}, {std::string("\0\xff", 2), "000255"}, {"\x07\x63", "007099"},
         {"\x80", "128"}, // bytes are unsigned, although char may be signed
     };
     for (const auto& [bytes, text] : cases)

@@ -14,10 +14,14 @@ using brix::encode::readClassSnapshot;
 
 namespace {
 
-Ref<Value> heap(Value value) { return Value::createCopy(std::move(value)); }
+Ref<Value> heap(Value value) {
+    return Value::createCopy(std::move(value));
+}
 
 // A "string" Value; spares the choice between the text types at every call.
-Value stringValue(std::string text) { return Value::string(std::move(text)); }
+Value stringValue(std::string text) {
+    return Value::string(std::move(text));
+}
 
 Ref<Value> listOf(std::vector<Ref<Value>> elements) {
     Value list = Value::list();
@@ -39,7 +43,9 @@ Ref<Value> objectOf(Scope attrs) {
     return heap(std::move(object));
 }
 
-Value* attribute(const Value& object, const char* name) { return object.attrs.find(intern(name)); }
+Value* attribute(const Value& object, const char* name) {
+    return object.attrs.find(intern(name));
+}
 
 std::string readFailure(const std::string& text) {
     try {
@@ -53,7 +59,7 @@ std::string readFailure(const std::string& text) {
 // Rebuilt objects and their bound methods point at each other; collect the
 // cycles so that the leak checker sees a clean exit.
 class ClassSnapshot : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { CycleCollector::collect(); }
 };
 
@@ -75,9 +81,11 @@ TEST_F(ClassSnapshot, WritesAttributesInByteWiseNameOrder) {
          "C((B 2) (a 1))"},
         {"nested object", attributes({{"inner", objectOf(attributes({{"x", heap(Value::integer(1))}}))}}),
          "C((inner C((x 1))))"},
-        {"function and float", attributes({{"f", heap(Value::function("{ end 1 }"))}, {"g", heap(Value::floating(0.5L))}}),
+        {"function and float",
+         attributes({{"f", heap(Value::function("{ end 1 }"))}, {"g", heap(Value::floating(0.5L))}}),
          "C((f { end 1 }) (g 0.5))"},
-        {"types without text", attributes({{"b", heap(Value::bytes("xy"))}, {"u", heap(Value())}}), "C((b ) (u ))"},
+        {"types without text", attributes({{"b", heap(Value::bytes("xy"))}, {"u", heap(Value())}}),
+         "C((b ) (u ))"},
     };
     for (const auto& [name, attrs, text] : cases)
         EXPECT_EQ(writeClassSnapshot(attrs), text) << name;
@@ -180,7 +188,7 @@ TEST_F(ClassSnapshot, ReadsValuesThroughTheGivenReader) {
     const Value object = readClassSnapshot("C((f (1 + 2)) (g {x}))", [&](const std::string& valueText) {
         seen.push_back(valueText);
         return valueText.front() == '{' ? Value::createCopy(Value::function(valueText))
-                                         : Value::createCopy(stringValue("evaluated"));
+                                        : Value::createCopy(stringValue("evaluated"));
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"(1 + 2)", "{x}"}));
     EXPECT_EQ(attribute(object, "f")->text.str(), "evaluated");

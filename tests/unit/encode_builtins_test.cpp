@@ -12,10 +12,14 @@ using namespace brix::encode;
 
 namespace {
 
-Ref<Value> heap(Value value) { return Value::createCopy(std::move(value)); }
+Ref<Value> heap(Value value) {
+    return Value::createCopy(std::move(value));
+}
 
 // A "string" Value; spares the choice between the text types at every call.
-Value stringValue(std::string text) { return Value::string(std::move(text)); }
+Value stringValue(std::string text) {
+    return Value::string(std::move(text));
+}
 
 // The argument scope a call with one argument hands a builtin.
 Scope callWith(Ref<Value> argument) {
@@ -23,7 +27,9 @@ Scope callWith(Ref<Value> argument) {
     arguments.set(argumentName(0), std::move(argument));
     return arguments;
 }
-Scope callWith(Value argument) { return callWith(heap(std::move(argument))); }
+Scope callWith(Value argument) {
+    return callWith(heap(std::move(argument)));
+}
 
 std::string failureOf(BuiltinFn builtin, Scope arguments) {
     try {
@@ -35,7 +41,7 @@ std::string failureOf(BuiltinFn builtin, Scope arguments) {
 }
 
 class EncodeBuiltins : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { CycleCollector::collect(); }
 };
 

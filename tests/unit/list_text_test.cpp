@@ -19,10 +19,14 @@ namespace {
 
 using Elements = std::vector<Ref<Value>>;
 
-Ref<Value> heap(Value value) { return Value::createCopy(std::move(value)); }
+Ref<Value> heap(Value value) {
+    return Value::createCopy(std::move(value));
+}
 
 // A "string" Value; spares the choice between the text types at every call.
-Value stringValue(std::string text) { return Value::string(std::move(text)); }
+Value stringValue(std::string text) {
+    return Value::string(std::move(text));
+}
 
 Ref<Value> listOf(Elements elements) {
     Value list = Value::list();
@@ -40,7 +44,7 @@ Ref<Value> objectWith(const char* name, Ref<Value> attribute) {
 // Lists made here may hold themselves or bound methods; collect the cycles
 // so that the leak checker sees a clean exit.
 class ListText : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { CycleCollector::collect(); }
 };
 
@@ -70,10 +74,13 @@ TEST_F(ListText, WritesEveryElementType) {
          {heap(Value::integer(-12)), heap(Value::integer(5000000000)), heap(Value::floating(3.0L)),
           heap(Value::floating(1e25L))},
          "(-12 5000000000 3 1e+25)"},
-        {"strings unescaped", {heap(stringValue("say \"hi\"\n")), heap(stringValue(""))}, "(\"say \"hi\"\n\" \"\")"},
+        {"strings unescaped",
+         {heap(stringValue("say \"hi\"\n")), heap(stringValue(""))},
+         "(\"say \"hi\"\n\" \"\")"},
         {"function source", {heap(Value::function("{ x = 1 }"))}, "({ x = 1 })"},
         {"object", {objectWith("x", heap(Value::integer(1)))}, "(C((x 1)))"},
-        {"types without text", {heap(Value::bytes("ab")), heap(Value()), heap(Value::integer(7)), heap(Value::bytes(""))},
+        {"types without text",
+         {heap(Value::bytes("ab")), heap(Value()), heap(Value::integer(7)), heap(Value::bytes(""))},
          "(  7 )"},
         {"nested empty lists", {listOf({}), listOf({listOf({})})}, "(() (()))"},
     };
@@ -142,21 +149,22 @@ TEST_F(ListText, FollowsTheSplitterAtTheEdges) {
         std::string rewritten; // the list text of what was read
     } cases[] = {
         {"()", "()"},
-        {"(() ())", "(() ())"},            // an empty library snapshot
-        {"[1]", "(1)"},                    // the outer characters are not checked
-        {"(1 2\n3)", "(1 2)"},             // only the first statement counts
-        {"(1  2)", "(1  2)"},              // two blanks give an empty element
-        {"(1\t2)", "(1 2)"},               // a tab separates as well
+        {"(() ())", "(() ())"},             // an empty library snapshot
+        {"[1]", "(1)"},                     // the outer characters are not checked
+        {"(1 2\n3)", "(1 2)"},              // only the first statement counts
+        {"(1  2)", "(1  2)"},               // two blanks give an empty element
+        {"(1\t2)", "(1 2)"},                // a tab separates as well
         {"((\"a(b)c\"))", "((\"a(b)c\"))"}, // balanced parentheses inside a nested list
-        {"('it''s')", "(\"it''s\")"},      // two single-quoted words make one token
+        {"('it''s')", "(\"it''s\")"},       // two single-quoted words make one token
     };
     for (const auto& [text, rewritten] : cases)
         EXPECT_EQ(writeListText(readListText(text)), rewritten) << text;
 }
 
 TEST_F(ListText, RoundTripsStringsThatSurviveTheSplitter) {
-    const std::vector<std::string> texts = {"two words", "line\nend", "(paren", "brace}", "{block}", "it's", "",
-                                            "tab\tin", std::string("nul\0byte", 8)};
+    const std::vector<std::string> texts = {"two words", "line\nend", "(paren",
+                                            "brace}",    "{block}",   "it's",
+                                            "",          "tab\tin",   std::string("nul\0byte", 8)};
     Elements elements;
     for (const std::string& text : texts)
         elements.push_back(heap(Value::string(text)));
@@ -169,8 +177,8 @@ TEST_F(ListText, RoundTripsStringsThatSurviveTheSplitter) {
 }
 
 TEST_F(ListText, RoundTripsNumbersAsTheyRender) {
-    Elements back = readListText(writeListText(
-        {heap(Value::floating(3.0L)), heap(Value::floating(2.5L)), heap(Value::integer(-7)), heap(Value::bytes("x"))}));
+    Elements back = readListText(writeListText({heap(Value::floating(3.0L)), heap(Value::floating(2.5L)),
+                                                heap(Value::integer(-7)), heap(Value::bytes("x"))}));
     ASSERT_EQ(back.size(), 4u);
     EXPECT_EQ(back[0]->typeName, Tag::Integer); // 3.0 is written "3"
     EXPECT_EQ(back[0]->intValue, 3);
@@ -202,7 +210,8 @@ TEST_F(ListText, RefusesWhatItCannotRead) {
     } catch (const BrixError& error) {
         EXPECT_EQ(std::string(error.what()), "unreadable element \"'\"");
     }
-    EXPECT_EQ(readFailure("(" + std::string(100, 'z') + ")"), "unreadable element \"" + std::string(40, 'z') + "...\"");
+    EXPECT_EQ(readFailure("(" + std::string(100, 'z') + ")"),
+              "unreadable element \"" + std::string(40, 'z') + "...\"");
 }
 
 TEST_F(ListText, PassesConversionAndSplitterFailuresOn) {

@@ -44,10 +44,36 @@ std::string randomBytes(size_t length, unsigned alphabet, unsigned seed) {
 // Prose-like text: words of a small vocabulary, drawn unevenly, with
 // punctuation and line ends, as BRIX programs and library files are.
 std::string textLike(size_t length, unsigned seed) {
-    static const char* const words[] = {
-        "the",   "of",     "and",   "a",     "to",       "in",     "is",    "print", "list",  "each",
-        "value", "scaffold", "until", "compare", "string", "return", "index", "where", "class", "origin",
-        "self",  "$print$(", "\"hello world\"", "{", "}", "=", "+", "(x + 1)", "brix", "interpreter"};
+    static const char* const words[] = {"the",
+                                        "of",
+                                        "and",
+                                        "a",
+                                        "to",
+                                        "in",
+                                        "is",
+                                        "print",
+                                        "list",
+                                        "each",
+                                        "value",
+                                        "scaffold",
+                                        "until",
+                                        "compare",
+                                        "string",
+                                        "return",
+                                        "index",
+                                        "where",
+                                        "class",
+                                        "origin",
+                                        "self",
+                                        "$print$(",
+                                        "\"hello world\"",
+                                        "{",
+                                        "}",
+                                        "=",
+                                        "+",
+                                        "(x + 1)",
+                                        "brix",
+                                        "interpreter"};
     std::mt19937 random(seed);
     std::geometric_distribution<size_t> pick(0.15);
     std::string text;
@@ -90,7 +116,9 @@ std::vector<std::pair<std::string, std::string>> comparisonInputs() {
     return inputs;
 }
 
-std::string decompress(const std::string& stream) { return expand(readTokens(stream)); }
+std::string decompress(const std::string& stream) {
+    return expand(readTokens(stream));
+}
 
 std::string decompressFailure(const std::string& stream) {
     try {
@@ -113,8 +141,8 @@ std::string streamOf(uint64_t count, const std::vector<Lz77Token>& tokens) {
 TEST(Lz77, FourEqualBytesGiveTheKnownStream) {
     const std::vector<Lz77Token> tokens = compress("aaaa");
     EXPECT_EQ(tokens, (std::vector<Lz77Token>{{0, 0, 'a'}, {1, 2, 'a'}}));
-    EXPECT_EQ(writeTokens(tokens), bytesOf({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x61, 1, 0, 0, 0, 2,
-                                            0, 0, 0, 0x61}));
+    EXPECT_EQ(writeTokens(tokens),
+              bytesOf({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x61, 1, 0, 0, 0, 2, 0, 0, 0, 0x61}));
 }
 
 TEST(Lz77, CompressesKnownInputsToKnownTokens) {
@@ -147,7 +175,8 @@ TEST(Lz77, MatchesReachExactlyTheWindow) {
     // after a block of 4097 bytes that start is out of reach.
     const std::string inside = randomBytes(4096, 256, 21);
     const std::vector<Lz77Token> near = compress(inside + inside);
-    const auto atRepeat = std::find_if(near.begin(), near.end(), [](const Lz77Token& t) { return t.length == 18; });
+    const auto atRepeat =
+        std::find_if(near.begin(), near.end(), [](const Lz77Token& t) { return t.length == 18; });
     ASSERT_NE(atRepeat, near.end());
     EXPECT_EQ(atRepeat->offset, 4096);
 
