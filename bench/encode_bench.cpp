@@ -179,7 +179,7 @@ void EncodeListText(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
 }
-BENCHMARK(EncodeListText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeListText)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
 void DecodeListText(benchmark::State& state) {
     const std::string text =
@@ -191,6 +191,6 @@ void DecodeListText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     brix::value::CycleCollector::collect();
 }
-BENCHMARK(DecodeListText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeListText)->Arg(1)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
