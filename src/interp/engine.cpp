@@ -15,8 +15,8 @@ namespace {
 uint64_t nextFrameId = 1;
 } // namespace
 
-Frame::Frame(Scope* visible, Scope* definition)
-    : id(nextFrameId++), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
+Frame::Frame(Scope* visible, Scope* definition, RunResult& runResult)
+    : result(runResult), id(nextFrameId++), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
       definitions_(definition ? *definition : Scope()) {}
 
 Ref<Value> Frame::findOrCreate(NameId name) {
@@ -46,7 +46,8 @@ const Scope& Frame::lookupView() const {
 
 RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
     checkStackDepth();
-    Frame frame(visible, definition);
+    RunResult result;
+    Frame frame(visible, definition, result);
     for (const PreparedStatement& statement : block.statements) {
         trimBeforeStatement(frame);
         CycleCollector::maybeCollect();
@@ -63,7 +64,7 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
         *visible = frame.working();
     if (definition)
         *definition = frame.definitions();
-    return std::move(frame.result);
+    return result;
 }
 
 RunResult runText(const Text& text, Scope* visible, Scope* definition) {
@@ -132,6 +133,18 @@ void assignTail(const PreparedStatement& statement, Frame& frame, Value& target,
         target = Value::string(std::move(appended));
         noteStale(target, targetFrame);
         return;
+    }
+    if (op.size() > 1 && target.is(Tag::Integer) && result.is(Tag::Integer) && target.isPlainInteger()) {
+        // OPTIMIZATION: integer op-assignment in place; the fresh integer the
+        // operator gives would leave the target just like this.
+        int64_t a = target.intValue, b = result.intValue;
+        uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+        switch (op[0]) {
+        case '+': target.intValue = static_cast<int64_t>(ua + ub); return;
+        case '-': target.intValue = static_cast<int64_t>(ua - ub); return;
+        case '*': target.intValue = static_cast<int64_t>(ua * ub); return;
+        default: break;
+        }
     }
     if (op.size() > 1) {
         Value left(target);

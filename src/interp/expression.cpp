@@ -48,25 +48,87 @@ Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
 // Flips an integer truth value: 1 for 0, else 0.
 void negate(Value& value) { value.intValue = value.intValue == 0 ? 1 : 0; }
 
+// Whether evaluating the operand can run BRIX code (and so change Values).
+bool mayRunCode(const Operand& operand) {
+    return operand.kind != OperandKind::Literal && operand.kind != OperandKind::Name &&
+           operand.kind != OperandKind::LiteralError;
+}
+
+// OPTIMIZATION: an operand that is a literal or a variable is looked at in
+// place instead of copied, since operators never change their operands. The
+// storage receives everything else.
+const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode mode, Value& storage) {
+    if (item.kind == OperandKind::Literal)
+        return item.literal;
+    if (item.kind == OperandKind::Name) {
+        if (const Value* found = scope.find(item.name))
+            return *found;
+        storage = Value();
+        return storage;
+    }
+    storage = operand(item, scope, mode);
+    return storage;
+}
+
 Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
+    const auto& stages = expression.stages;
+    // A lone operand is the most common expression of all.
+    if (stages.size() == 1 && stages[0].endsAfterX && !stages[0].negated && !stages[0].xIsZero)
+        return operand(expression.operands[stages[0].x], scope, mode);
+
+    // A lone "x op y" needs no running result.
+    if (stages.size() == 1 && !stages[0].negated && !stages[0].xIsZero && !stages[0].endsAfterX &&
+        !stages[0].yIsMinusOne) {
+        const Stage& stage = stages[0];
+        const Operand& xOperand = expression.operands[stage.x];
+        const Operand& yOperand = expression.operands[stage.y];
+        if (!mayRunCode(xOperand) && !mayRunCode(yOperand)) {
+            Value xStorage;
+            Value yStorage;
+            const Value& x = operandInPlace(xOperand, scope, mode, xStorage);
+            return applyOperator(x, operandInPlace(yOperand, scope, mode, yStorage), stage.op);
+        }
+    }
+
     Value result = Value::integer(0);
-    for (const Stage& stage : expression.stages) {
-        Value x = stage.xIsZero ? Value::integer(0) : operand(expression.operands[stage.x], scope, mode);
+    Value xStorage;
+    Value yStorage;
+    for (const Stage& stage : stages) {
+        const Value* x;
+        if (stage.xIsZero) {
+            xStorage = Value::integer(0);
+            x = &xStorage;
+        } else {
+            x = &operandInPlace(expression.operands[stage.x], scope, mode, xStorage);
+        }
         if (stage.hasPending) {
-            x = applyOperator(result, x, stage.pending);
+            xStorage = applyOperator(result, *x, stage.pending);
+            x = &xStorage;
             if (stage.negated) {
-                x.typeName = Tag::Integer;
-                negate(x);
+                xStorage.typeName = Tag::Integer;
+                negate(xStorage);
             }
         }
         if (stage.endsAfterX) {
-            result = std::move(x);
+            result = *x;
             if (stage.negated)
                 negate(result);
             return result;
         }
-        Value y = stage.yIsMinusOne ? Value::integer(-1) : operand(expression.operands[stage.y], scope, mode);
-        result = applyOperator(x, y, stage.op);
+        const Value* y;
+        if (stage.yIsMinusOne) {
+            yStorage = Value::integer(-1);
+            y = &yStorage;
+        } else {
+            const Operand& yOperand = expression.operands[stage.y];
+            // X was read before Y runs: keep a copy if Y can change it.
+            if (mayRunCode(yOperand) && x != &xStorage) {
+                xStorage = *x;
+                x = &xStorage;
+            }
+            y = &operandInPlace(yOperand, scope, mode, yStorage);
+        }
+        result = applyOperator(*x, *y, stage.op);
         if (stage.negated) {
             result.typeName = Tag::Integer;
             result.intValue = result.intValue <= 0 ? 1 : 0;

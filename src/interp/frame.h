@@ -8,7 +8,7 @@ namespace brix::interp {
 // The working state of one run: W, N and the result.
 class Frame {
 public:
-    Frame(value::Scope* visible, value::Scope* definition);
+    Frame(value::Scope* visible, value::Scope* definition, RunResult& result);
 
     // W's Value for the name if W binds it, else N's, else null.
     value::Value* find(value::NameId name) const {
@@ -33,7 +33,7 @@ public:
     // Call after W or N changed behind the frame's back (exec, also).
     void scopesChanged() { viewValid_ = false; }
 
-    RunResult result;
+    RunResult& result;
     const uint64_t id;
 
 private:

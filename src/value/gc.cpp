@@ -22,16 +22,6 @@ constexpr uint32_t reachableMark = UINT32_MAX;
 
 } // namespace
 
-GcNode::GcNode(Tracking tracking) {
-    if (tracking == Tracking::Heap)
-        CycleCollector::link(this);
-}
-
-GcNode::~GcNode() {
-    if (tracked_)
-        CycleCollector::unlink(this);
-}
-
 static ListHead& listHead() {
     static ListHead* head = new ListHead();
     return *head;

@@ -77,4 +77,16 @@ private:
     static size_t threshold_;
 };
 
+// Most GcNodes are Values on the C++ stack: making and dropping those must
+// cost next to nothing.
+inline GcNode::GcNode(Tracking tracking) {
+    if (tracking == Tracking::Heap)
+        CycleCollector::link(this);
+}
+
+inline GcNode::~GcNode() {
+    if (tracked_)
+        CycleCollector::unlink(this);
+}
+
 } // namespace brix::value

@@ -181,6 +181,14 @@ Scope Scope::withBuiltinsInstalled() const {
 }
 
 Scope Scope::layered(const Scope& under, const Scope& over) {
+    if (under.base_ == over.base_ && under.overlay_ == over.overlay_ &&
+        (under.includesBuiltins_ == over.includesBuiltins_ || over.explicitBuiltinNames_ == 0)) {
+        // The same entries on both sides (a loop body's scopes start so): the
+        // result is `over`, with the builtins if either side has them.
+        Scope result = over;
+        result.includesBuiltins_ = under.includesBuiltins_ || over.includesBuiltins_;
+        return result;
+    }
     if (over.explicitCount_ <= under.explicitCount_) {
         // Start from `under` and put every entry of `over` in.
         Scope result = over.includesBuiltins_ ? under.withBuiltinsInstalled() : under;

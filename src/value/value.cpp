@@ -107,13 +107,6 @@ Value Value::string(Text content) {
     return result;
 }
 
-Value Value::integer(int64_t number) {
-    Value result;
-    result.typeName = Tag::Integer;
-    result.intValue = number;
-    return result;
-}
-
 Value Value::floating(long double number) {
     Value result;
     result.typeName = Tag::Float;

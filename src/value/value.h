@@ -101,6 +101,12 @@ public:
     // value that is neither a string nor a function, items on a non-list,
     // attributes on a non-object.
     bool hasObservableStalePayload() const;
+    // An integer with nothing else in it: what a fresh integer looks like.
+    bool isPlainInteger() const {
+        return typeName == Tag::Integer && !isMethod && !owner && byteData.isEmptyBox() && text.empty() &&
+               argNames.isEmptyBox() && floatValue == 0.0L && items.empty() && attrs.size() == 0 && !native &&
+               !primary;
+    }
     bool isNumeric() const { return typeName == Tag::Integer || typeName == Tag::Float; }
 
     bool is(Tag tag) const { return typeName == tag; }
@@ -134,5 +140,12 @@ private:
 
 // Makes every "func" Value of `definitions` a method bound to `owner`.
 void markMethods(const Scope& definitions, const Ref<Value>& owner);
+
+inline Value Value::integer(int64_t number) {
+    Value result;
+    result.typeName = Tag::Integer;
+    result.intValue = number;
+    return result;
+}
 
 } // namespace brix::value
