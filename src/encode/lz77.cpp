@@ -20,7 +20,7 @@ constexpr std::string_view malformedMessage = "malformed LZ77 stream";
 // A match of 3 or more bytes lies in the chain of the current position's
 // three-byte hash, so walking that chain oldest first and keeping the first
 // strictly longer match finds it; the walk stops early at the longest length
-// possible, since an older position cannot exist later in the chain. When
+// possible, since every later candidate in the chain is younger. When
 // the chain yields nothing of 3 bytes, the best length is 2 or 1 and the
 // answer is simply the oldest position with the same two bytes, or else with
 // the same first byte: the heads of the two exact chains.
