@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -24,7 +25,7 @@ namespace {
 // committed. A BRIX function recursing 100,000 calls deep needs a small part.
 constexpr size_t interpreterStackSize = size_t(4) << 30;
 
-void reportError(const std::string& message) {
+[[noreturn]] void reportAndExit(const std::string& message) {
     output::flush();
     std::string line = "brix: error: " + message;
     std::string statement = interp::StatementGuard::describeCurrent();
@@ -33,6 +34,26 @@ void reportError(const std::string& message) {
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// Nothing in BRIX catches an error, and neither does the entry: an error
+// ends the process right where it was raised, without unwinding the runs
+// (which could be hundreds of thousands deep), while the statement being run
+// is still at hand.
+[[noreturn]] void onUncaughtError() {
+    try {
+        std::rethrow_exception(std::current_exception());
+    } catch (const split::ParserError& error) {
+        output::flush();
+        output::write(error.message());
+        output::flush();
+        std::_Exit(split::parserErrorStatus);
+    } catch (const std::exception& error) {
+        reportAndExit(error.what());
+    } catch (...) {
+        reportAndExit("unknown error");
+    }
 }
 
 struct ThreadResult {
@@ -50,25 +71,16 @@ void* interpreterThread(void* argument) {
 } // namespace
 
 int runInterpreter() {
-    try {
-        builtins::RegisterBuiltins();
-        output::write("t");
-        Text bootstrap{std::string(bootstrapText)};
-        const interp::PreparedBlock& statements = interp::prepareProgram(bootstrap);
-        Scope scope;
-        scope.set(names::repl, Value::createCopy(Value::string(bootstrap)));
-        interp::run(statements, &scope, nullptr);
-        output::flush();
-        return 0;
-    } catch (const split::ParserError& error) {
-        output::flush();
-        output::write(error.message());
-        output::flush();
-        return split::parserErrorStatus;
-    } catch (const std::exception& error) {
-        reportError(error.what());
-        return 1;
-    }
+    std::set_terminate(onUncaughtError);
+    builtins::RegisterBuiltins();
+    output::write("t");
+    Text bootstrap{std::string(bootstrapText)};
+    const interp::PreparedBlock& statements = interp::prepareProgram(bootstrap);
+    Scope scope;
+    scope.set(names::repl, Value::createCopy(Value::string(bootstrap)));
+    interp::run(statements, &scope, nullptr);
+    output::flush();
+    return 0;
 }
 
 int runOnLargeStack() {

@@ -3,10 +3,10 @@
 namespace brix::start {
 
 // The whole life of the interpreter: registers the builtins, writes "t",
-// runs the bootstrap script and gives the exit status. Errors that nothing in
-// BRIX catches end here: standard output is flushed, one line goes to
-// standard error and the status is 1; the parser error is written to standard
-// output with status 51.
+// runs the bootstrap script and gives the exit status 0. An error that
+// nothing in BRIX catches ends the process where it is raised: standard
+// output is flushed, one line goes to standard error and the status is 1;
+// the parser error is written to standard output with status 51.
 int runInterpreter();
 
 // Runs `runInterpreter` on a thread with a stack large enough for deep BRIX
