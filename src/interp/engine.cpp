@@ -13,7 +13,14 @@ using namespace value;
 
 namespace {
 uint64_t nextFrameId = 1;
+uint64_t statementBudget = 0; // 0: no limit
+uint64_t statementsLeft = 0;
 } // namespace
+
+void setStatementBudget(uint64_t statements) {
+    statementBudget = statements;
+    statementsLeft = statements;
+}
 
 Frame::Frame(Scope* visible, Scope* definition, RunResult& runResult)
     : result(runResult), id(nextFrameId++), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
@@ -54,6 +61,8 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
         if (statement.kind == StatementKind::Empty)
             continue;
         StatementGuard guard(statement);
+        if (statementBudget != 0 && statementsLeft-- == 0)
+            fail("statement budget exhausted");
         executeStatement(statement, frame);
         if (frame.result.ended)
             break;

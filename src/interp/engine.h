@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "interp/evaluate.h"
 #include "interp/prepared.h"
 #include "value/value.h"
@@ -20,6 +22,11 @@ struct RunResult {
 // stopped them) W is written back into the visible scope and N into the
 // definition scope; without a definition scope the new names are dropped.
 RunResult run(const PreparedBlock& block, value::Scope* visible, value::Scope* definition);
+
+// Limits how many more statements may run before the run ends with an
+// error; 0 lifts the limit. For fuzzing, where a loop without end is a
+// valid input. The interpreter itself sets no limit.
+void setStatementBudget(uint64_t statements);
 
 // Runs a whole program text (exec, also) with the given scopes.
 RunResult runText(const value::Text& text, value::Scope* visible, value::Scope* definition);
