@@ -61,8 +61,11 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
         if (statement.kind == StatementKind::Empty)
             continue;
         StatementGuard guard(statement);
-        if (statementBudget != 0 && statementsLeft-- == 0)
-            fail("statement budget exhausted");
+        if (statementBudget != 0) {
+            if (statementsLeft == 0)
+                fail("statement budget exhausted");
+            --statementsLeft;
+        }
         executeStatement(statement, frame);
         if (frame.result.ended)
             break;
