@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/builtin_calls.h"
+
 #include <initializer_list>
 #include <string>
 
@@ -9,27 +11,9 @@
 
 using namespace brix::value;
 using namespace brix::builtins;
+using namespace brix::testsupport;
 
 namespace {
-
-Value stringValue(std::string text) { return Value::string(std::move(text)); }
-
-Value listOf(std::initializer_list<Value> elements) {
-    Value list = Value::list();
-    for (const Value& element : elements)
-        list.items.mutate().push_back(Value::createCopy(element));
-    return list;
-}
-
-// The argument scope of a call: each argument a fresh heap Value, named
-// "arg0", "arg1", ... as the interpreter binds them.
-Scope callWith(std::initializer_list<Value> arguments) {
-    Scope scope;
-    size_t index = 0;
-    for (const Value& argument : arguments)
-        scope.set(argumentName(index++), Value::createCopy(argument));
-    return scope;
-}
 
 Value builtinStub(Scope) { return Value(); }
 
