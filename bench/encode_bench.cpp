@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/unit/support/sample_text.h"
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -32,53 +34,8 @@ std::string randomBytes(size_t length) {
     return bytes;
 }
 
-// BRIX-like prose: words of a small vocabulary, drawn unevenly, with
-// punctuation and line ends, as programs and library files are.
-std::string textLike(size_t length) {
-    static const char* const words[] = {"the",
-                                        "of",
-                                        "and",
-                                        "a",
-                                        "to",
-                                        "in",
-                                        "is",
-                                        "print",
-                                        "list",
-                                        "each",
-                                        "value",
-                                        "scaffold",
-                                        "until",
-                                        "compare",
-                                        "string",
-                                        "return",
-                                        "index",
-                                        "where",
-                                        "class",
-                                        "origin",
-                                        "self",
-                                        "$print$(",
-                                        "\"hello world\"",
-                                        "{",
-                                        "}",
-                                        "=",
-                                        "+",
-                                        "(x + 1)",
-                                        "brix",
-                                        "interpreter"};
-    std::mt19937 random(2);
-    std::geometric_distribution<size_t> pick(0.15);
-    std::string text;
-    while (text.size() < length) {
-        text += words[pick(random) % std::size(words)];
-        const unsigned separator = random() % 12;
-        text += separator == 0 ? "\n" : separator == 1 ? ", " : " ";
-    }
-    text.resize(length);
-    return text;
-}
-
 const std::string& textMegabyte() {
-    static const std::string text = textLike(megabyte);
+    static const std::string text = brix::testsupport::textLike(megabyte, 2);
     return text;
 }
 

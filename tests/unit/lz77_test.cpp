@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/sample_text.h"
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -24,6 +26,8 @@ void PrintTo(const Lz77Token& token, std::ostream* out) {
 }
 } // namespace brix::encode
 
+using brix::testsupport::textLike;
+
 namespace {
 
 std::string bytesOf(std::initializer_list<int> values) {
@@ -39,51 +43,6 @@ std::string randomBytes(size_t length, unsigned alphabet, unsigned seed) {
     for (char& c : bytes)
         c = static_cast<char>(alphabet == 256 ? random() & 0xFF : 'a' + random() % alphabet);
     return bytes;
-}
-
-// Prose-like text: words of a small vocabulary, drawn unevenly, with
-// punctuation and line ends, as BRIX programs and library files are.
-std::string textLike(size_t length, unsigned seed) {
-    static const char* const words[] = {"the",
-                                        "of",
-                                        "and",
-                                        "a",
-                                        "to",
-                                        "in",
-                                        "is",
-                                        "print",
-                                        "list",
-                                        "each",
-                                        "value",
-                                        "scaffold",
-                                        "until",
-                                        "compare",
-                                        "string",
-                                        "return",
-                                        "index",
-                                        "where",
-                                        "class",
-                                        "origin",
-                                        "self",
-                                        "$print$(",
-                                        "\"hello world\"",
-                                        "{",
-                                        "}",
-                                        "=",
-                                        "+",
-                                        "(x + 1)",
-                                        "brix",
-                                        "interpreter"};
-    std::mt19937 random(seed);
-    std::geometric_distribution<size_t> pick(0.15);
-    std::string text;
-    while (text.size() < length) {
-        text += words[pick(random) % std::size(words)];
-        const unsigned separator = random() % 12;
-        text += separator == 0 ? "\n" : separator == 1 ? ", " : " ";
-    }
-    text.resize(length);
-    return text;
 }
 
 // Every input the fast search must agree with the direct scan on.
