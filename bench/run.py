@@ -1,46 +1,88 @@
 #!/usr/bin/env python3
-"""Runs every workload in bench/workloads through brix and the other
-interpreters found on this machine, checks that all print the same result,
-and prints the median times, the ratios to brix and each run's peak memory.
+"""Runs every workload in bench/workloads through brix, python3, lua5.4 and
+tclsh, checks that all print the same result, and prints for each tool the
+median CPU time (user + system) over several runs, the largest peak memory
+of those runs, the ratio brix/tool and, at the end, the geometric mean of
+each tool's ratios. Exits 1 when an output differs or a program fails.
 
     python3 bench/run.py [--brix PATH] [--runs N] [workload ...]
+
+CPU time rather than wall time, because this machine is shared: waiting for
+a core is not the interpreter's cost. Peak memory comes from GNU time
+(/usr/bin/time, package "time"): the ru_maxrss that os.wait4 reports for a
+child started from this script never falls below this script's own resident
+size, since the kernel carries the high-water mark across exec.
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
 OTHERS = [("python3", "main.py"), ("lua5.4", "main.lua"), ("tclsh", "main.tcl")]
 
 
+def interpreter(tool):
+    # python3 on PATH may be a version manager's shell shim whose own start-up
+    # would be timed with every run: use the interpreter running this script.
+    if tool == "python3":
+        return sys.executable
+    return shutil.which(tool)
+
+
+def cpu_of_children():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def run_once(command, folder):
+    """Runs command once in folder: (exit code, stdout, stderr, CPU seconds, peak MB or None)."""
+    with tempfile.NamedTemporaryFile(mode="r") as peak_file:
+        if GNU_TIME:
+            command = [GNU_TIME, "-f", "%M", "-o", peak_file.name] + command
+        before = cpu_of_children()
+        done = subprocess.run(command, cwd=folder, capture_output=True, stdin=subprocess.DEVNULL)
+        cpu = cpu_of_children() - before
+        # GNU time writes "Command exited with non-zero status N" before the
+        # number when the program fails, so the number is the last line.
+        lines = peak_file.read().split()
+        peak = int(lines[-1]) / 1024.0 if GNU_TIME and lines else None
+    return done.returncode, done.stdout, done.stderr, cpu, peak
+
+
 def measure(command, folder, runs):
+    """Runs command several times: (median CPU s, largest peak MB, output), output None on failure."""
     times, peaks, output = [], [], None
     for _ in range(runs):
-        start = time.perf_counter()
-        process = subprocess.Popen(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   stdin=subprocess.DEVNULL)
-        out = process.stdout.read()
-        process.stderr.read()
-        _, status, usage = os.wait4(process.pid, 0)
-        times.append(time.perf_counter() - start)
-        peaks.append(usage.ru_maxrss / 1024.0)
-        if os.waitstatus_to_exitcode(status) != 0:
-            raise RuntimeError(f"{command[0]} failed in {folder}")
+        code, out, err, cpu, peak = run_once(command, folder)
+        if code != 0:
+            sys.stderr.write(f"{os.path.basename(command[0])} exited with {code} in {folder}:\n"
+                             f"{err.decode(errors='replace')}\n")
+            return None, None, None
+        times.append(cpu)
+        if peak is not None:
+            peaks.append(peak)
         output = out
-    return statistics.median(times), max(peaks), output
+    return statistics.median(times), (max(peaks) if peaks else None), output
 
 
 def program_output(raw, is_brix):
+    # brix prints its start-up lines up to "OK." before the program's own output.
     if is_brix:
         marker = b"\nOK.\n"
         at = raw.find(marker)
         raw = raw[at + len(marker):] if at >= 0 else raw
     return raw.strip()
+
+
+def cells(seconds, peak, ratio=None):
+    text = f"{seconds:>10.3f}" + (f"{peak:>7.1f}" if peak is not None else f"{'-':>7}")
+    return text if ratio is None else text + f"{ratio:>7.2f}"
 
 
 def main():
@@ -51,13 +93,16 @@ def main():
     args = parser.parse_args()
     brix = os.path.abspath(args.brix)
     names = args.workloads or sorted(os.listdir(os.path.join(HERE, "workloads")))
-    others = [(tool, file) for tool, file in OTHERS if shutil.which(tool)]
+    others = [(tool, interpreter(tool), file) for tool, file in OTHERS if interpreter(tool)]
+    for tool, _ in OTHERS:
+        if not interpreter(tool):
+            print(f"({tool} not found: left out)")
 
-    header = f"{'workload':<12}{'brix s':>9}{'MB':>7}"
-    for tool, _ in others:
-        header += f"{tool + ' s':>12}{'MB':>7}{'ratio':>7}"
+    header = f"{'workload':<10}{'brix s':>10}{'MB':>7}"
+    for tool, _, _ in others:
+        header += f"{tool + ' s':>10}{'MB':>7}{'ratio':>7}"
     print(header)
-    ratios = {tool: [] for tool, _ in others}
+    ratios = {tool: [] for tool, _, _ in others}
     failed = False
     for name in names:
         source = os.path.join(HERE, "workloads", name)
@@ -65,20 +110,27 @@ def main():
             for entry in os.listdir(source):
                 shutil.copy(os.path.join(source, entry), folder)
             brix_time, brix_peak, brix_out = measure([brix], folder, args.runs)
+            if brix_out is None:
+                print(f"{name:<10}{'FAILED':>10}", flush=True)
+                failed = True
+                continue
             expected = program_output(brix_out, True)
-            line = f"{name:<12}{brix_time:>9.3f}{brix_peak:>7.1f}"
-            for tool, file in others:
+            line = f"{name:<10}" + cells(brix_time, brix_peak)
+            for tool, path, file in others:
                 if not os.path.exists(os.path.join(folder, file)):
-                    line += f"{'-':>12}{'-':>7}{'-':>7}"
+                    line += f"{'-':>10}{'-':>7}{'-':>7}"
                     continue
-                other_time, other_peak, other_out = measure([tool, file], folder, args.runs)
-                if program_output(other_out, False) != expected:
-                    line += f"{'DIFFERS':>12}{'':>7}{'':>7}"
+                other_time, other_peak, other_out = measure([path, file], folder, args.runs)
+                if other_out is None or program_output(other_out, False) != expected:
+                    if other_out is not None:
+                        sys.stderr.write(f"{name}: brix printed {expected[:200]!r}, "
+                                         f"{tool} printed {program_output(other_out, False)[:200]!r}\n")
+                    line += f"{'DIFFERS' if other_out is not None else 'FAILED':>10}{'':>7}{'':>7}"
                     failed = True
                     continue
                 ratio = brix_time / other_time
                 ratios[tool].append(ratio)
-                line += f"{other_time:>12.3f}{other_peak:>7.1f}{ratio:>7.2f}"
+                line += cells(other_time, other_peak, ratio)
             print(line, flush=True)
     for tool, values in ratios.items():
         if values:

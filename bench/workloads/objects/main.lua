@@ -1,0 +1,23 @@
+-- A class as Lua writes one: a metatable whose __index holds the methods.
+-- The fields are the table's own keys, so v["x"] reads a field directly.
+local Vec = {}
+Vec.__index = Vec
+
+function Vec.new(x, y)
+    return setmetatable({x = x, y = y}, Vec)
+end
+
+function Vec:total()
+    return self.x + self.y
+end
+
+local i = 0
+local acc = 0
+while i < 450000 do
+    local v = Vec.new(i, i * 2)
+    acc = acc + v:total()
+    acc = acc + v["x"]
+    acc = acc + v["y"]
+    i = i + 1
+end
+print(acc)
