@@ -12,6 +12,13 @@ NAME.in as standard input (or nothing). Checks, each only when its file exists:
   NAME.err      a text that standard error must contain
   NAME.after    lines "path<TAB>content" of files the run must leave behind,
                 content in Python string escapes; "path<TAB>-" means absent
+
+An example program runs from its own folder instead:
+
+  run_script_test.py BRIX examples/NAME/main.BRIX tests/examples/NAME
+
+copies the example's other files beside it and reads the expectations from
+tests/examples/NAME.out, .in, ... so that the examples themselves are tested.
 """
 import os
 import shutil
@@ -32,10 +39,16 @@ def startup_lines(source: bytes) -> bytes:
 
 def main() -> int:
     brix, script = sys.argv[1], sys.argv[2]
-    base = script[: -len(".BRIX")]
+    example = len(sys.argv) > 3
+    base = sys.argv[3] if example else script[: -len(".BRIX")]
     source = open(script, "rb").read()
     with tempfile.TemporaryDirectory(prefix="brix-test-") as folder:
-        if os.path.isdir(base + ".files"):
+        if example:
+            home = os.path.dirname(os.path.abspath(script))
+            for entry in os.listdir(home):
+                if entry not in ("main.BRIX", "README.md"):
+                    shutil.copy(os.path.join(home, entry), folder)
+        elif os.path.isdir(base + ".files"):
             shutil.copytree(base + ".files", folder, dirs_exist_ok=True)
         with open(os.path.join(folder, "main.BRIX"), "wb") as handle:
             handle.write(source)
