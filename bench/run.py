@@ -128,7 +128,7 @@ def main():
                     line += f"{'DIFFERS' if other_out is not None else 'FAILED':>10}{'':>7}{'':>7}"
                     failed = True
                     continue
-                ratio = brix_time / other_time
+                ratio = brix_time / max(other_time, 1e-6)
                 ratios[tool].append(ratio)
                 line += cells(other_time, other_peak, ratio)
             print(line, flush=True)
