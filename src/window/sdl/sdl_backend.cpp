@@ -10,6 +10,7 @@
 #include "window/framebuffer.h"
 #include "window/key_queue.h"
 #include "window/sdl/sdl_keys.h"
+#include "window/sdl/sdl_library.h"
 
 namespace brix::window {
 
@@ -25,17 +26,24 @@ class SdlBackend final : public Backend {
     void open(int32_t width, int32_t height, const std::string& title) override {
         close();
         value::output::flush();
+        if (!sdl_) {
+            sdl_ = sdlLibrary();
+            if (!sdl_) {
+                warn("cannot load SDL2");
+                return;
+            }
+        }
         if (!videoStarted_) {
             // SDL would otherwise turn Ctrl-C into a quit event, which nothing
             // reads: the program could no longer be interrupted.
-            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            if (sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 warn("cannot start the video system");
                 return;
             }
             videoStarted_ = true;
             // Without a display SDL falls back to drawing into memory.
-            if (const char* driver = SDL_GetCurrentVideoDriver();
+            if (const char* driver = sdl_->GetCurrentVideoDriver();
                 driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
                 value::output::write("WARNING: WINDOW: no display found; the window is not shown");
                 value::output::lineEnd();
@@ -43,7 +51,7 @@ class SdlBackend final : public Backend {
         }
         int32_t windowWidth = windowSide(width);
         int32_t windowHeight = windowSide(height);
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        window_ = sdl_->CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    windowWidth, windowHeight, SDL_WINDOW_SHOWN);
         if (!window_) {
             warn("cannot open the window");
@@ -58,11 +66,11 @@ class SdlBackend final : public Backend {
         if (!window_)
             return;
         value::output::flush();
-        SDL_DestroyWindow(window_);
+        sdl_->DestroyWindow(window_);
         window_ = nullptr;
         framebuffer_.reset(0, 0);
         // Presses on the closed window must not reach the next one.
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        sdl_->FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
     void drawFrame(const std::vector<PixelRequest>& pixels) override {
@@ -80,18 +88,18 @@ class SdlBackend final : public Backend {
     // Copies the framebuffer into the window and shows it. The window may
     // have been resized by a window manager; only the common part is copied.
     void present() {
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        SDL_Surface* surface = sdl_->GetWindowSurface(window_);
         if (!surface)
             return;
         int width = std::min(surface->w, framebuffer_.width());
         int height = std::min(surface->h, framebuffer_.height());
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        if (SDL_MUSTLOCK(surface) && sdl_->LockSurface(surface) != 0)
             return;
-        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, framebuffer_.pixels().data(),
+        sdl_->ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, framebuffer_.pixels().data(),
                           framebuffer_.width() * 4, surface->format->format, surface->pixels, surface->pitch);
         if (SDL_MUSTLOCK(surface))
-            SDL_UnlockSurface(surface);
-        SDL_UpdateWindowSurface(window_);
+            sdl_->UnlockSurface(surface);
+        sdl_->UpdateWindowSurface(window_);
     }
 
     // Takes in every waiting event: key presses (not repeats, not releases)
@@ -100,7 +108,7 @@ class SdlBackend final : public Backend {
     void takeEvents() {
         bool exposed = false;
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
+        while (sdl_->PollEvent(&event)) {
             if (event.type == SDL_KEYDOWN && event.key.repeat == 0)
                 keys_.press(raylibKeyCode(event.key.keysym.scancode));
             else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
@@ -112,11 +120,12 @@ class SdlBackend final : public Backend {
 
     // Writes one line in the window library's log style, then goes on
     // without a window.
-    static void warn(const std::string& what) {
-        value::output::write("WARNING: WINDOW: " + what + ": " + SDL_GetError());
+    void warn(const std::string& what) const {
+        value::output::write("WARNING: WINDOW: " + what + ": " + (sdl_ ? sdl_->GetError() : sdlLoadError()));
         value::output::lineEnd();
     }
 
+    const SdlLibrary* sdl_ = nullptr;
     bool videoStarted_ = false;
     SDL_Window* window_ = nullptr;
     Framebuffer framebuffer_;
