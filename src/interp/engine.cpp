@@ -101,7 +101,7 @@ void executeStatement(const PreparedStatement& statement, Frame& frame) {
     case StatementKind::BracketStore: {
         if (statement.tokens.size() < 3)
             fail("a bracket store needs a target, an operator and a value");
-        bracketStore(innerText(statement.tokens[0].view()), statement.tokens[2], frame.lookupView());
+        bracketStore(statement, frame.lookupView());
         return;
     }
     case StatementKind::PathAssignment:
@@ -116,16 +116,23 @@ void executeStatement(const PreparedStatement& statement, Frame& frame) {
 }
 
 void executePathAssignment(const PreparedStatement& statement, Frame& frame) {
-    split::StatementList path = split::splitStatements(innerText(statement.tokens[0].view()));
-    const auto& names = path.front();
-    Value* found = frame.find(intern(names[0]));
+    if (!statement.pathPrepared) {
+        split::StatementList path = split::splitStatements(innerText(statement.tokens[0].view()));
+        for (auto& name : path.front()) {
+            statement.path.push_back(intern(name));
+            statement.pathTexts.push_back(std::move(name));
+        }
+        statement.pathPrepared = true;
+    }
+    const auto& names = statement.path;
+    Value* found = frame.find(names[0]);
     if (!found)
-        fail("path assignment: no variable named \"" + names[0] + "\"");
+        fail("path assignment: no variable named \"" + statement.pathTexts[0] + "\"");
     Ref<Value> target(found);
     for (size_t index = 1; index < names.size(); ++index) {
-        Value* attribute = target->attrs.find(intern(names[index]));
+        Value* attribute = target->attrs.find(names[index]);
         if (!attribute)
-            fail("path assignment: no attribute named \"" + names[index] + "\"");
+            fail("path assignment: no attribute named \"" + statement.pathTexts[index] + "\"");
         target = Ref<Value>(attribute);
     }
     assignTail(statement, frame, *target, names.size() == 1 ? frame.id : 0);

@@ -70,6 +70,13 @@ struct PreparedStatement {
     std::vector<value::NameId> names;
     // The statement as written, for error messages.
     std::string display;
+    // Worked out the first time the statement runs, when running it would
+    // first split them: the names of a path assignment, the call a bracket
+    // store makes.
+    mutable bool pathPrepared = false;
+    mutable std::vector<value::NameId> path;
+    mutable std::vector<std::string> pathTexts;
+    mutable value::Text bracketCall;
 };
 
 class PreparedBlock final : public value::TextAnnotation {

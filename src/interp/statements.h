@@ -19,6 +19,6 @@ void assignTail(const PreparedStatement& statement, Frame& frame, value::Value& 
 // "class name body".
 void executeClass(const PreparedStatement& statement, Frame& frame);
 // "[name[key]] = value": a call of the object's setsqbr.
-void bracketStore(const std::string& target, const value::Text& valueToken, const value::Scope& scope);
+void bracketStore(const PreparedStatement& statement, const value::Scope& scope);
 
 } // namespace brix::interp
