@@ -55,13 +55,13 @@ def run_once(command, folder):
     return done.returncode, done.stdout, done.stderr, cpu, peak
 
 
-def measure(command, folder, runs):
+def measure(name, command, folder, runs):
     """Runs command several times: (median CPU s, largest peak MB, output), output None on failure."""
     times, peaks, output = [], [], None
     for _ in range(runs):
         code, out, err, cpu, peak = run_once(command, folder)
         if code != 0:
-            sys.stderr.write(f"{os.path.basename(command[0])} exited with {code} in {folder}:\n"
+            sys.stderr.write(f"{name}: {os.path.basename(command[0])} exited with {code}:\n"
                              f"{err.decode(errors='replace')}\n")
             return None, None, None
         times.append(cpu)
@@ -109,7 +109,7 @@ def main():
         with tempfile.TemporaryDirectory(prefix="brix-bench-") as folder:
             for entry in os.listdir(source):
                 shutil.copy(os.path.join(source, entry), folder)
-            brix_time, brix_peak, brix_out = measure([brix], folder, args.runs)
+            brix_time, brix_peak, brix_out = measure(name, [brix], folder, args.runs)
             if brix_out is None:
                 print(f"{name:<10}{'FAILED':>10}", flush=True)
                 failed = True
@@ -120,7 +120,7 @@ def main():
                 if not os.path.exists(os.path.join(folder, file)):
                     line += f"{'-':>10}{'-':>7}{'-':>7}"
                     continue
-                other_time, other_peak, other_out = measure([path, file], folder, args.runs)
+                other_time, other_peak, other_out = measure(name, [path, file], folder, args.runs)
                 if other_out is None or program_output(other_out, False) != expected:
                     if other_out is not None:
                         sys.stderr.write(f"{name}: brix printed {expected[:200]!r}, "
