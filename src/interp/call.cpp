@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "interp/trim.h"
@@ -39,7 +41,7 @@ Value call(const Text& token, const Scope& scope) {
 
     Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
 
-    Scope arguments;
+    std::vector<ScopeEntry> arguments;
     if (prepared.hasArguments) {
         if (!prepared.argumentsSplit) {
             prepared.arguments = splitTokens(prepared.argumentText);
@@ -48,7 +50,7 @@ Value call(const Text& token, const Scope& scope) {
         for (size_t index = 0; index < prepared.arguments.size(); ++index) {
             Ref<Value> argument = Value::createCopy(evaluate(prepared.arguments[index], scope, BlockMode::Run));
             noteStale(*argument, 0);
-            arguments.set(argumentNameFor(callee, index), std::move(argument));
+            arguments.push_back({argumentNameFor(callee, index), std::move(argument)});
         }
     }
 
@@ -65,7 +67,8 @@ Value call(const Text& token, const Scope& scope) {
     } else {
         calleeScope = scope;
     }
-    arguments.forEachExplicit([&](NameId name, Value* value) { calleeScope.set(name, Ref<Value>(value)); });
+    for (auto& [name, value] : arguments)
+        calleeScope.set(name, std::move(value));
     if (callee.isMethod)
         calleeScope.set(names::self, callee.owner ? callee.owner : Value::create());
 
