@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/builtin_calls.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -35,17 +37,8 @@ namespace input = brix::builtins::input;
 namespace output = brix::value::output;
 using namespace std::string_literals;
 
-Value text(std::string content) { return Value::string(std::move(content)); }
-
-// Calls a builtin the way the interpreter does: the arguments bound as
-// "arg0", "arg1", ... in a scope of their own.
-Value call(BuiltinFn builtin, std::initializer_list<Value> arguments = {}) {
-    Scope scope;
-    size_t index = 0;
-    for (const Value& argument : arguments)
-        scope.set(brix::value::argumentName(index++), Value::createCopy(argument));
-    return builtin(scope);
-}
+Value text(std::string content) { return brix::testsupport::stringValue(std::move(content)); }
+using brix::testsupport::callBuiltin;
 
 // Everything the descriptor's file holds, read from its start.
 std::string fileContent(int descriptor) {
@@ -158,8 +151,8 @@ TEST(ConsoleOutput, PrintWritesTheTextAndTheChosenLineEnd) {
 
 TEST(ConsoleOutput, PrintWithoutTextIsAnError) {
     CapturedOutput captured;
-    EXPECT_THROW(call(brix::builtins::builtinPrint), brix::value::BrixError);
-    EXPECT_THROW(call(brix::builtins::builtinPrint, {}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::builtins::builtinPrint), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::builtins::builtinPrint, {}), brix::value::BrixError);
     EXPECT_EQ(captured.flushed(), "");
 }
 
@@ -184,7 +177,7 @@ TEST(ConsoleOutput, SetCursPosWritesRowThenColumn) {
     };
     for (const Case& each : cases) {
         CapturedOutput captured;
-        Value result = call(brix::builtins::builtinSetCursPos, {each.column, each.row});
+        Value result = callBuiltin(brix::builtins::builtinSetCursPos, {each.column, each.row});
         EXPECT_EQ(result.typeName, Tag::Unspecified);
         EXPECT_EQ(captured.flushed(), each.expected);
     }
@@ -196,13 +189,13 @@ TEST(ConsoleOutput, SetCursPosConvertsTheRowFirst) {
     Scope onlyRow;
     onlyRow.set(brix::value::argumentName(1), Value::createCopy(text("not a number")));
     EXPECT_THROW(brix::builtins::builtinSetCursPos(onlyRow), std::invalid_argument);
-    EXPECT_THROW(call(brix::builtins::builtinSetCursPos, {Value::integer(1)}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::builtins::builtinSetCursPos, {Value::integer(1)}), brix::value::BrixError);
     EXPECT_EQ(captured.flushed(), "");
 }
 
 TEST(ConsoleOutput, BeepWritesOneBell) {
     CapturedOutput captured;
-    Value result = call(brix::builtins::builtinBeep);
+    Value result = callBuiltin(brix::builtins::builtinBeep);
     EXPECT_EQ(result.typeName, Tag::Unspecified);
     EXPECT_EQ(captured.flushed(), "\a");
 }
@@ -210,13 +203,13 @@ TEST(ConsoleOutput, BeepWritesOneBell) {
 // --- input and getchar without a terminal ---------------------------------
 
 std::string inputLine() {
-    Value line = call(brix::builtins::builtinInput);
+    Value line = callBuiltin(brix::builtins::builtinInput);
     EXPECT_EQ(line.typeName, Tag::String);
     return line.text.str();
 }
 
 std::string getcharText() {
-    Value key = call(brix::builtins::builtinGetchar);
+    Value key = callBuiltin(brix::builtins::builtinGetchar);
     EXPECT_EQ(key.typeName, Tag::String);
     return key.text.str();
 }

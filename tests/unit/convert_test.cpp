@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/builtin_calls.h"
+
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -12,19 +14,9 @@
 #include "value/object_text.h"
 
 using namespace brix::value;
+using namespace brix::testsupport;
 
 namespace {
-
-// A string value; a bare literal would fit both makers of Value::string.
-Value stringValue(std::string text) { return Value::string(std::move(text)); }
-
-// A list value whose elements are fresh heap copies of `elements`.
-Value listOf(std::initializer_list<Value> elements) {
-    Value list = Value::list();
-    for (const Value& element : elements)
-        list.items.mutate().push_back(Value::createCopy(element));
-    return list;
-}
 
 Value tagged(Tag tag) {
     Value value;

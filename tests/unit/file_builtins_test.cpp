@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/builtin_calls.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,17 +27,8 @@ using brix::value::Tag;
 using brix::value::Value;
 using namespace std::string_literals;
 
-Value text(std::string content) { return Value::string(std::move(content)); }
-
-// Calls a builtin the way the interpreter does: the arguments bound as
-// "arg0", "arg1", ... in a scope of their own.
-Value call(BuiltinFn builtin, std::initializer_list<Value> arguments = {}) {
-    Scope scope;
-    size_t index = 0;
-    for (const Value& argument : arguments)
-        scope.set(brix::value::argumentName(index++), Value::createCopy(argument));
-    return builtin(scope);
-}
+Value text(std::string content) { return brix::testsupport::stringValue(std::move(content)); }
+using brix::testsupport::callBuiltin;
 
 std::string contentOf(const stdfs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -97,7 +90,7 @@ TEST_F(FileBuiltins, ReadFileDropsExactlyOneTrailingLineFeed) {
     };
     for (const Case& each : cases) {
         writeRaw("f", each.content);
-        Value result = call(brix::fs::builtinReadFile, {text("f")});
+        Value result = callBuiltin(brix::fs::builtinReadFile, {text("f")});
         EXPECT_EQ(result.typeName, Tag::String);
         EXPECT_EQ(result.text.str(), each.expected) << "content " << testing::PrintToString(each.content);
     }
@@ -107,7 +100,7 @@ TEST_F(FileBuiltins, ReadFileOfWhatCannotBeOpenedGivesEmptyText) {
     stdfs::create_directory("folder");
     writeRaw("a", "secret");
     for (const std::string& path : {"missing"s, "folder"s, "missing/x"s, ""s, "a\0b"s}) {
-        Value result = call(brix::fs::builtinReadFile, {text(path)});
+        Value result = callBuiltin(brix::fs::builtinReadFile, {text(path)});
         EXPECT_EQ(result.typeName, Tag::String);
         EXPECT_EQ(result.text.str(), "") << testing::PrintToString(path);
     }
@@ -118,7 +111,7 @@ TEST_F(FileBuiltins, ReadFileReadsLargeFilesWhole) {
     for (int line = 0; content.size() < 3 * 1024 * 1024; ++line)
         content += "line " + std::to_string(line) + "\n";
     writeRaw("big", content);
-    Value result = call(brix::fs::builtinReadFile, {text("big")});
+    Value result = callBuiltin(brix::fs::builtinReadFile, {text("big")});
     content.pop_back();
     EXPECT_EQ(result.text.str(), content);
 }
@@ -134,29 +127,29 @@ TEST_F(FileBuiltins, ReadFileReadsFilesOfUnknownSizeToTheirEnd) {
         std::ofstream("pipe", std::ios::binary) << content;
         std::_Exit(0);
     }
-    Value result = call(brix::fs::builtinReadFile, {text("pipe")});
+    Value result = callBuiltin(brix::fs::builtinReadFile, {text("pipe")});
     int status = 0;
     ::waitpid(writer, &status, 0);
     EXPECT_EQ(result.text.str(), content.substr(0, content.size() - 1));
 }
 
 TEST_F(FileBuiltins, WriteFileWritesTheTextExactlyAndTruncates) {
-    call(brix::fs::builtinWriteFile, {text("f"), text("abc")});
+    callBuiltin(brix::fs::builtinWriteFile, {text("f"), text("abc")});
     EXPECT_EQ(contentOf("f"), "abc");
-    EXPECT_EQ(call(brix::fs::builtinReadFile, {text("f")}).text.str(), "abc");
+    EXPECT_EQ(callBuiltin(brix::fs::builtinReadFile, {text("f")}).text.str(), "abc");
 
     writeRaw("long", "a much longer content\n");
-    Value result = call(brix::fs::builtinWriteFile, {text("long"), text("ab\n\n")});
+    Value result = callBuiltin(brix::fs::builtinWriteFile, {text("long"), text("ab\n\n")});
     EXPECT_EQ(result.typeName, Tag::Unspecified);
     EXPECT_EQ(contentOf("long"), "ab\n\n");
 
-    call(brix::fs::builtinWriteFile, {text("empty"), text("")});
+    callBuiltin(brix::fs::builtinWriteFile, {text("empty"), text("")});
     EXPECT_TRUE(stdfs::exists("empty"));
     EXPECT_EQ(stdfs::file_size("empty"), 0u);
 }
 
 TEST_F(FileBuiltins, WriteFileRendersItsArguments) {
-    call(brix::fs::builtinWriteFile, {Value::integer(5), Value::integer(42)});
+    callBuiltin(brix::fs::builtinWriteFile, {Value::integer(5), Value::integer(42)});
     EXPECT_EQ(contentOf("5"), "42");
 }
 
@@ -165,7 +158,7 @@ TEST_F(FileBuiltins, WriteFailuresAreSilent) {
     stdfs::create_directory("folder");
     for (BuiltinFn writer : {brix::fs::builtinWriteFile, brix::fs::builtinWriteBinFile}) {
         for (const std::string& path : {"missing/f"s, "folder"s, "a\0b"s}) {
-            Value result = call(writer, {text(path), text("x")});
+            Value result = callBuiltin(writer, {text(path), text("x")});
             EXPECT_EQ(result.typeName, Tag::Unspecified);
         }
     }
@@ -180,11 +173,11 @@ TEST_F(FileBuiltins, BinaryFilesRoundTripEveryByte) {
         bytes += static_cast<char>(byte);
     bytes += "\r\n\n\0"s;
     writeRaw("in", bytes);
-    Value read = call(brix::fs::builtinReadBinFile, {text("in")});
+    Value read = callBuiltin(brix::fs::builtinReadBinFile, {text("in")});
     EXPECT_EQ(read.typeName, Tag::Bytes);
     EXPECT_EQ(read.byteData.get(), bytes);
 
-    call(brix::fs::builtinWriteBinFile, {text("out"), read});
+    callBuiltin(brix::fs::builtinWriteBinFile, {text("out"), read});
     EXPECT_EQ(contentOf("out"), bytes);
 }
 
@@ -193,22 +186,22 @@ TEST_F(FileBuiltins, ReadBinFileGivesExactlyTheFileSize) {
     big[0] = '\0';
     big.back() = '\xff';
     writeRaw("big", big);
-    EXPECT_EQ(call(brix::fs::builtinReadBinFile, {text("big")}).byteData.get(), big);
+    EXPECT_EQ(callBuiltin(brix::fs::builtinReadBinFile, {text("big")}).byteData.get(), big);
 
     writeRaw("three", "a\0c"s);
-    EXPECT_EQ(call(brix::fs::builtinReadBinFile, {text("three")}).byteData.get(), "a\0c"s);
+    EXPECT_EQ(callBuiltin(brix::fs::builtinReadBinFile, {text("three")}).byteData.get(), "a\0c"s);
 }
 
 TEST_F(FileBuiltins, ReadBinFileOfAnEmptyFileGivesEmptyBytes) {
     writeRaw("empty", "");
-    Value result = call(brix::fs::builtinReadBinFile, {text("empty")});
+    Value result = callBuiltin(brix::fs::builtinReadBinFile, {text("empty")});
     EXPECT_EQ(result.typeName, Tag::Bytes);
     EXPECT_EQ(result.byteData.get(), "");
 }
 
 TEST_F(FileBuiltins, WriteBinFileOfAValueThatIsNotBytesLeavesAnEmptyFile) {
     writeRaw("f", "old content");
-    call(brix::fs::builtinWriteBinFile, {text("f"), text("not bytes")});
+    callBuiltin(brix::fs::builtinWriteBinFile, {text("f"), text("not bytes")});
     EXPECT_TRUE(stdfs::exists("f"));
     EXPECT_EQ(contentOf("f"), "");
 }
@@ -217,7 +210,7 @@ TEST_F(FileBuiltins, ReadBinFileWithoutASizeIsFatal) {
     stdfs::create_directory("folder");
     for (const std::string& path : {"missing"s, "folder"s}) {
         try {
-            call(brix::fs::builtinReadBinFile, {text(path)});
+            callBuiltin(brix::fs::builtinReadBinFile, {text(path)});
             ADD_FAILURE() << "no error for " << path;
         } catch (const stdfs::filesystem_error& error) {
             EXPECT_NE(std::string(error.what()).find("_readbinfile"), std::string::npos) << error.what();
@@ -225,16 +218,16 @@ TEST_F(FileBuiltins, ReadBinFileWithoutASizeIsFatal) {
         }
     }
     writeRaw("a", "x");
-    EXPECT_THROW(call(brix::fs::builtinReadBinFile, {text("a\0b"s)}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinReadBinFile, {text("a\0b"s)}), brix::value::BrixError);
 }
 
 TEST_F(FileBuiltins, MkdirCreatesOneLevel) {
-    Value result = call(brix::fs::builtinMkdir, {text("d")});
+    Value result = callBuiltin(brix::fs::builtinMkdir, {text("d")});
     EXPECT_EQ(result.typeName, Tag::Unspecified);
     EXPECT_TRUE(stdfs::is_directory("d"));
     // An existing directory is fine.
-    EXPECT_NO_THROW(call(brix::fs::builtinMkdir, {text("d")}));
-    EXPECT_NO_THROW(call(brix::fs::builtinMkdir, {text("d/e")}));
+    EXPECT_NO_THROW(callBuiltin(brix::fs::builtinMkdir, {text("d")}));
+    EXPECT_NO_THROW(callBuiltin(brix::fs::builtinMkdir, {text("d/e")}));
     EXPECT_TRUE(stdfs::is_directory("d/e"));
 }
 
@@ -242,7 +235,7 @@ TEST_F(FileBuiltins, MkdirFailuresAreFatal) {
     writeRaw("file", "x");
     for (const std::string& path : {"x/y"s, "file"s, "file/sub"s}) {
         try {
-            call(brix::fs::builtinMkdir, {text(path)});
+            callBuiltin(brix::fs::builtinMkdir, {text(path)});
             ADD_FAILURE() << "no error for " << path;
         } catch (const stdfs::filesystem_error& error) {
             EXPECT_EQ(error.path1(), path);
@@ -251,7 +244,7 @@ TEST_F(FileBuiltins, MkdirFailuresAreFatal) {
     }
     EXPECT_FALSE(stdfs::exists("x"));
     try {
-        call(brix::fs::builtinMkdir, {text("d\0e"s)});
+        callBuiltin(brix::fs::builtinMkdir, {text("d\0e"s)});
         ADD_FAILURE() << "no error for a path with a NUL byte";
     } catch (const brix::value::BrixError& error) {
         EXPECT_NE(std::string(error.what()).find("d\\0e"), std::string::npos) << error.what();
@@ -264,39 +257,39 @@ TEST_F(FileBuiltins, RmRemovesFilesAndWholeTrees) {
     stdfs::create_directories("tree/a/b");
     writeRaw("tree/a/b/leaf", "x");
     writeRaw("tree/top", "x");
-    call(brix::fs::builtinRm, {text("f")});
-    call(brix::fs::builtinRm, {text("tree")});
+    callBuiltin(brix::fs::builtinRm, {text("f")});
+    callBuiltin(brix::fs::builtinRm, {text("tree")});
     EXPECT_FALSE(stdfs::exists("f"));
     EXPECT_FALSE(stdfs::exists("tree"));
     // A missing path is no error.
-    EXPECT_NO_THROW(call(brix::fs::builtinRm, {text("missing")}));
-    EXPECT_NO_THROW(call(brix::fs::builtinRm, {text("missing/deeper")}));
+    EXPECT_NO_THROW(callBuiltin(brix::fs::builtinRm, {text("missing")}));
+    EXPECT_NO_THROW(callBuiltin(brix::fs::builtinRm, {text("missing/deeper")}));
 }
 
 TEST_F(FileBuiltins, RmOfALinkRemovesTheLinkNotItsTarget) {
     stdfs::create_directory("target");
     writeRaw("target/keep", "x");
     stdfs::create_directory_symlink("target", "link");
-    call(brix::fs::builtinRm, {text("link")});
+    callBuiltin(brix::fs::builtinRm, {text("link")});
     EXPECT_FALSE(stdfs::exists(stdfs::symlink_status("link")));
     EXPECT_TRUE(stdfs::exists("target/keep"));
 }
 
 TEST_F(FileBuiltins, RmFailuresAreFatal) {
     // The process file system refuses every removal, even the superuser's.
-    EXPECT_THROW(call(brix::fs::builtinRm, {text("/proc/self/status")}), stdfs::filesystem_error);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinRm, {text("/proc/self/status")}), stdfs::filesystem_error);
     if (::geteuid() == 0)
         return;
     stdfs::create_directories("locked/inner");
     writeRaw("locked/inner/f", "x");
     stdfs::permissions("locked", stdfs::perms::owner_read | stdfs::perms::owner_exec);
-    EXPECT_THROW(call(brix::fs::builtinRm, {text("locked")}), stdfs::filesystem_error);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinRm, {text("locked")}), stdfs::filesystem_error);
     stdfs::permissions("locked", stdfs::perms::owner_all);
 }
 
 TEST_F(FileBuiltins, RmOfAPathWithANulByteIsFatalAndRemovesNothing) {
     writeRaw("a", "x");
-    EXPECT_THROW(call(brix::fs::builtinRm, {text("a\0b"s)}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinRm, {text("a\0b"s)}), brix::value::BrixError);
     EXPECT_TRUE(stdfs::exists("a"));
 }
 
@@ -304,25 +297,25 @@ TEST_F(FileBuiltins, ListDirGivesEntryNamesOnly) {
     stdfs::create_directories("d/b/deeper");
     writeRaw("d/a", "x");
     writeRaw("d/.hidden", "x");
-    Value result = call(brix::fs::builtinListDir, {text("d")});
+    Value result = callBuiltin(brix::fs::builtinListDir, {text("d")});
     EXPECT_EQ(result.typeName, Tag::List);
     std::vector<std::string> names = listedNames(result);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".hidden", "a", "b"}));
 
     stdfs::create_directory("empty");
-    EXPECT_TRUE(call(brix::fs::builtinListDir, {text("empty")}).items.empty());
+    EXPECT_TRUE(callBuiltin(brix::fs::builtinListDir, {text("empty")}).items.empty());
     // The working directory by ".": names, not paths.
-    names = listedNames(call(brix::fs::builtinListDir, {text(".")}));
+    names = listedNames(callBuiltin(brix::fs::builtinListDir, {text(".")}));
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"d", "empty"}));
 }
 
 TEST_F(FileBuiltins, ListDirOfWhatIsNoDirectoryIsFatal) {
     writeRaw("file", "x");
-    EXPECT_THROW(call(brix::fs::builtinListDir, {text("missing")}), stdfs::filesystem_error);
-    EXPECT_THROW(call(brix::fs::builtinListDir, {text("file")}), stdfs::filesystem_error);
-    EXPECT_THROW(call(brix::fs::builtinListDir, {text(".\0x"s)}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinListDir, {text("missing")}), stdfs::filesystem_error);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinListDir, {text("file")}), stdfs::filesystem_error);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinListDir, {text(".\0x"s)}), brix::value::BrixError);
 }
 
 TEST_F(FileBuiltins, ExistsAndIsDirFollowLinks) {
@@ -341,8 +334,8 @@ TEST_F(FileBuiltins, ExistsAndIsDirFollowLinks) {
         {"filelink", 1, 0}, {"dangling", 0, 0}, {"file/inside", 0, 0}, {".", 1, 1},
     };
     for (const Case& each : cases) {
-        Value exists = call(brix::fs::builtinExists, {text(each.path)});
-        Value isDirectory = call(brix::fs::builtinIsDir, {text(each.path)});
+        Value exists = callBuiltin(brix::fs::builtinExists, {text(each.path)});
+        Value isDirectory = callBuiltin(brix::fs::builtinIsDir, {text(each.path)});
         EXPECT_EQ(exists.typeName, Tag::Integer);
         EXPECT_EQ(isDirectory.typeName, Tag::Integer);
         EXPECT_EQ(exists.intValue, each.exists) << each.path;
@@ -353,34 +346,34 @@ TEST_F(FileBuiltins, ExistsAndIsDirFollowLinks) {
 TEST_F(FileBuiltins, ExistsAndIsDirFailWhenTheStatusIsUnknown) {
     // A link that points at itself has no status to follow.
     stdfs::create_symlink("loop", "loop");
-    EXPECT_THROW(call(brix::fs::builtinExists, {text("loop")}), stdfs::filesystem_error);
-    EXPECT_THROW(call(brix::fs::builtinIsDir, {text("loop")}), stdfs::filesystem_error);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinExists, {text("loop")}), stdfs::filesystem_error);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinIsDir, {text("loop")}), stdfs::filesystem_error);
     // "." exists, but "." followed by a NUL byte names nothing.
-    EXPECT_THROW(call(brix::fs::builtinExists, {text(".\0"s)}), brix::value::BrixError);
-    EXPECT_THROW(call(brix::fs::builtinIsDir, {text(".\0"s)}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinExists, {text(".\0"s)}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinIsDir, {text(".\0"s)}), brix::value::BrixError);
 }
 
 TEST_F(FileBuiltins, CdMovesTheWorkingDirectoryForLaterCalls) {
-    Value here = call(brix::fs::builtinWhereAmI);
+    Value here = callBuiltin(brix::fs::builtinWhereAmI);
     EXPECT_EQ(here.typeName, Tag::String);
     EXPECT_EQ(here.text.str(), folder_.string());
 
     stdfs::create_directory("sub");
     writeRaw("sub/a", "inside");
     writeRaw("a", "outside");
-    Value result = call(brix::fs::builtinCd, {text("sub")});
+    Value result = callBuiltin(brix::fs::builtinCd, {text("sub")});
     EXPECT_EQ(result.typeName, Tag::Unspecified);
-    EXPECT_EQ(call(brix::fs::builtinWhereAmI).text.str(), (folder_ / "sub").string());
-    EXPECT_EQ(call(brix::fs::builtinReadFile, {text("a")}).text.str(), "inside");
+    EXPECT_EQ(callBuiltin(brix::fs::builtinWhereAmI).text.str(), (folder_ / "sub").string());
+    EXPECT_EQ(callBuiltin(brix::fs::builtinReadFile, {text("a")}).text.str(), "inside");
 
-    call(brix::fs::builtinCd, {text("..")});
-    EXPECT_EQ(call(brix::fs::builtinWhereAmI).text.str(), folder_.string());
-    EXPECT_EQ(call(brix::fs::builtinReadFile, {text("a")}).text.str(), "outside");
+    callBuiltin(brix::fs::builtinCd, {text("..")});
+    EXPECT_EQ(callBuiltin(brix::fs::builtinWhereAmI).text.str(), folder_.string());
+    EXPECT_EQ(callBuiltin(brix::fs::builtinReadFile, {text("a")}).text.str(), "outside");
 }
 
 TEST_F(FileBuiltins, WhereAmIOfTheRootIsTheRoot) {
-    call(brix::fs::builtinCd, {text("/")});
-    EXPECT_EQ(call(brix::fs::builtinWhereAmI).text.str(), "/");
+    callBuiltin(brix::fs::builtinCd, {text("/")});
+    EXPECT_EQ(callBuiltin(brix::fs::builtinWhereAmI).text.str(), "/");
 }
 
 TEST_F(FileBuiltins, CdFailuresAreFatalAndLeaveTheDirectory) {
@@ -388,21 +381,21 @@ TEST_F(FileBuiltins, CdFailuresAreFatalAndLeaveTheDirectory) {
     stdfs::create_directory("sub");
     for (const std::string& path : {"missing"s, "file"s, ""s}) {
         try {
-            call(brix::fs::builtinCd, {text(path)});
+            callBuiltin(brix::fs::builtinCd, {text(path)});
             ADD_FAILURE() << "no error for " << path;
         } catch (const stdfs::filesystem_error& error) {
             EXPECT_NE(std::string(error.what()).find("_cd"), std::string::npos) << error.what();
         }
     }
-    EXPECT_THROW(call(brix::fs::builtinCd, {text("sub\0x"s)}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinCd, {text("sub\0x"s)}), brix::value::BrixError);
     EXPECT_EQ(stdfs::current_path(), folder_);
 }
 
 TEST_F(FileBuiltins, WhereAmIOfARemovedDirectoryIsFatal) {
     stdfs::create_directory("gone");
-    call(brix::fs::builtinCd, {text("gone")});
+    callBuiltin(brix::fs::builtinCd, {text("gone")});
     stdfs::remove(folder_ / "gone");
-    EXPECT_THROW(call(brix::fs::builtinWhereAmI), stdfs::filesystem_error);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinWhereAmI), stdfs::filesystem_error);
 }
 
 TEST_F(FileBuiltins, MissingArgumentsAreErrors) {
@@ -413,10 +406,10 @@ TEST_F(FileBuiltins, MissingArgumentsAreErrors) {
         brix::fs::builtinWriteBinFile,
     };
     for (BuiltinFn builtin : pathBuiltins)
-        EXPECT_THROW(call(builtin), brix::value::BrixError);
+        EXPECT_THROW(callBuiltin(builtin), brix::value::BrixError);
     // A writer without content writes nothing, not even an empty file.
-    EXPECT_THROW(call(brix::fs::builtinWriteFile, {text("f")}), brix::value::BrixError);
-    EXPECT_THROW(call(brix::fs::builtinWriteBinFile, {text("f")}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinWriteFile, {text("f")}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinWriteBinFile, {text("f")}), brix::value::BrixError);
     EXPECT_FALSE(stdfs::exists("f"));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/builtin_calls.h"
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -8,18 +10,9 @@
 #include "value/value.h"
 
 using namespace brix::value;
+using namespace brix::testsupport;
 
 namespace {
-
-// A string value; a bare literal would fit both makers of Value::string.
-Value stringValue(std::string text) { return Value::string(std::move(text)); }
-
-Value listOf(std::initializer_list<Value> elements) {
-    Value list = Value::list();
-    for (const Value& element : elements)
-        list.items.mutate().push_back(Value::createCopy(element));
-    return list;
-}
 
 Value builtinStub(Scope) { return Value(); }
 
