@@ -31,16 +31,21 @@ Ref<Value> Frame::findOrCreate(NameId name) {
         return Ref<Value>(found);
     Ref<Value> fresh = Value::create();
     definitions_.set(name, fresh);
-    viewValid_ = false;
+    // Neither scope bound the name, so the lookup view simply gains it.
+    if (viewValid_)
+        view_.set(name, fresh);
     return fresh;
 }
 
 void Frame::bind(NameId name, Ref<Value> value) {
+    // Either way the new Value is what the lookup view sees under the name:
+    // W's entries win there, and N's entry is only set when W lacks the name.
+    if (viewValid_)
+        view_.set(name, value);
     if (working_.find(name))
         working_.set(name, std::move(value));
     else
         definitions_.set(name, std::move(value));
-    viewValid_ = false;
 }
 
 const Scope& Frame::lookupView() const {
