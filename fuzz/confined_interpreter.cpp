@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +43,7 @@ namespace {
 // loop over a huge list well before libFuzzer's own limits would call them
 // a finding.
 constexpr uint64_t statementBudget = 10000;
-constexpr size_t memoryBudget = size_t(256) << 20;
+constexpr size_t memoryBudget = size_t(64) << 20;
 constexpr auto timeBudget = std::chrono::seconds(2);
 
 // Room for deep BRIX recursion under the sanitizers' large frames; only the
@@ -204,6 +205,17 @@ void watchAllocation(const volatile void*, size_t size) {
 
 void watchRelease(const volatile void*) {}
 
+// BRIX lets a one-token expression ask for any amount of memory at once
+// ("ab" * 4000000000, or 0 : 2000000000). The real program then gets either
+// the memory or std::bad_alloc, which ends it in order; under the sanitizers
+// such a request is a fatal report, so a legitimate program would count as a
+// finding. While a program runs, one allocation above this cap therefore
+// fails with std::bad_alloc, and the run takes that as an orderly end. The
+// decoders' own targets keep the sanitizers' strict rule, which is where a
+// size read from malformed text would show.
+constexpr size_t largestAllocation = size_t(16) << 20;
+bool allocationRefused = false;
+
 // --- The interpreter thread -----------------------------------------------
 
 struct Handoff {
@@ -258,11 +270,17 @@ void runOne(std::string& program) {
     bytesAtStart = __sanitizer_get_current_allocated_bytes();
     deadline = std::chrono::steady_clock::now() + timeBudget;
     watching = true;
+    allocationRefused = false;
     {
         Text text{std::move(program)};
         runOrderly([&] {
-            Scope scope;
-            interp::run(interp::prepareProgram(text), &scope, nullptr);
+            try {
+                Scope scope;
+                interp::run(interp::prepareProgram(text), &scope, nullptr);
+            } catch (const std::bad_alloc&) {
+                if (!allocationRefused)
+                    throw;
+            }
         });
     }
     watching = false;
@@ -339,3 +357,41 @@ void runConfined(std::string program) {
 }
 
 } // namespace brix::fuzz
+
+// The replacements of the global allocation functions that apply the cap of
+// one allocation (see largestAllocation). Every form that plain delete may
+// meet is replaced, so allocation and release always pair up; the aligned
+// forms stay the sanitizer's own, in pairs too.
+namespace {
+
+void* allocate(std::size_t size) {
+    if (brix::fuzz::watching && size > brix::fuzz::largestAllocation) {
+        brix::fuzz::allocationRefused = true;
+        throw std::bad_alloc();
+    }
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (!memory)
+        throw std::bad_alloc();
+    return memory;
+}
+
+void* allocateOrNull(std::size_t size) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }

@@ -35,8 +35,9 @@ void startConfinedInterpreter();
 // Each program has a budget: a fixed number of statements, and a cap on the
 // memory it may hold and on its time, both checked as it allocates; when
 // one is spent the engine's statement budget ends the run at the next
-// statement with an orderly error. The orderly errors of a run are accepted;
-// any other outcome aborts (see runOrderly).
+// statement with an orderly error. A single allocation beyond a cap fails
+// with std::bad_alloc, as a real one of that size may. The orderly errors of
+// a run are accepted; any other outcome aborts (see runOrderly).
 void runConfined(std::string program);
 
 } // namespace brix::fuzz

@@ -1,5 +1,5 @@
 // Reads every input as an LZ77 stream and expands it (what _lz77decompress
-// does); then, for one input in sixteen (by its first byte), compresses a
+// does); then, for one input in sixteen (by a hash of it), compresses a
 // prefix of the input and checks that the stream round-trips. Compression
 // sets up match tables of a megabyte or so on every call, which would
 // otherwise cost most of the time here, and only a prefix is compressed.
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (encode::readTokens(encode::writeTokens(tokens)) != tokens)
             fuzz::unexpectedOutcome("lz77", "tokens changed through a stream");
     });
-    if (input.empty() || (static_cast<unsigned char>(input[0]) & 15) != 0)
+    if (std::hash<std::string_view>{}(input) % 16 != 0)
         return 0;
     std::string_view prefix = input.substr(0, std::min(input.size(), longestCompressed));
     fuzz::runOrderly([&] {

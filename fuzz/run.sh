@@ -76,9 +76,11 @@ for target in "${targets[@]}"; do
         status=FAILED
         failed+=("$target")
     fi
-    done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)
-    runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' | tail -1 || true)
-    summary+=("$(printf '%-15s %-6s runs=%-9s %s' "$target" "$status" "${runs:-?}" "${done_line#*DONE}")")
+    # The last status line: "#N DONE cov: ..." in one process, "#N: cov: ..."
+    # in fork mode.
+    last=$(grep -E '^#[0-9]+([[:space:]]+DONE|:) ' "$log" | tail -1 || true)
+    runs=${last%%[:[:space:]]*}
+    summary+=("$(printf '%-15s %-6s runs=%-9s %s' "$target" "$status" "${runs#\#}" "cov:${last#*cov:}")")
     if [[ $status == FAILED ]]; then
         grep -E 'ERROR|SUMMARY|brix fuzz:|Test unit written' "$log" | head -20 >&2 || true
     fi
