@@ -63,14 +63,16 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
     for (const PreparedStatement& statement : block.statements) {
         trimBeforeStatement(frame);
         CycleCollector::maybeCollect();
-        if (statement.kind == StatementKind::Empty)
-            continue;
-        StatementGuard guard(statement);
+        // Every statement counts, empty ones too: a loop over an empty body
+        // must run out of budget as well.
         if (statementBudget != 0) {
             if (statementsLeft == 0)
                 fail("statement budget exhausted");
             --statementsLeft;
         }
+        if (statement.kind == StatementKind::Empty)
+            continue;
+        StatementGuard guard(statement);
         executeStatement(statement, frame);
         if (frame.result.ended)
             break;
