@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,9 +47,16 @@ constexpr uint64_t statementBudget = 10000;
 constexpr size_t memoryBudget = size_t(64) << 20;
 constexpr auto timeBudget = std::chrono::seconds(2);
 
-// Room for deep BRIX recursion under the sanitizers' large frames; only the
-// pages a program touches are ever committed.
-constexpr size_t interpreterStackSize = size_t(512) << 20;
+// The stack of the interpreter thread, and the part of it that BRIX nesting
+// may use before the interpreter's depth check ends the run. The check
+// raises its error as deep as the nesting went, and the address sanitizer
+// does not clear the stack's poison marks when an exception unwinds from
+// deeper than 64 MiB ("ASan is ignoring requested __asan_handle_no_return"),
+// so the next program would meet false stack-use-after-scope and
+// stack-buffer-overflow reports. Nesting therefore stops well before that;
+// the rest of the stack is room for the deepest single step past the check.
+constexpr size_t interpreterStackSize = size_t(256) << 20;
+constexpr size_t checkedStackSize = size_t(64) << 20; // of which the check lets 48 MiB be used
 
 [[noreturn]] void refuse(const std::string& why) {
     std::fprintf(stderr, "brix fuzz: cannot confine the interpreter: %s\n", why.c_str());
@@ -302,7 +310,7 @@ void* interpreterThread(void*) {
     if (!failure.empty())
         return nullptr;
     auto* base = static_cast<const char*>(__builtin_frame_address(0));
-    interp::setStackLimits(base, interpreterStackSize - (size_t(1) << 20));
+    interp::setStackLimits(base, checkedStackSize);
     registerBuiltins();
     for (;;) {
         std::unique_lock lock(shared.mutex);
@@ -322,6 +330,11 @@ void* interpreterThread(void*) {
 void startConfinedInterpreter() {
     // The window builtins are inert here, but nothing may open a window.
     ::setenv("BRIX_WINDOW", "headless", 1);
+    // The sanitizer starts its symbolizer program on first use, from the
+    // thread that needs it; from the confined thread no program can be
+    // found. Symbolizing one address now starts it while every path works.
+    char symbol[256];
+    __sanitizer_symbolize_pc(reinterpret_cast<void*>(&startConfinedInterpreter), "%F", symbol, sizeof symbol);
     makeScratch();
     gainChrootRight();
     startStandardInput();

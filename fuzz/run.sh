@@ -39,7 +39,10 @@ export TMPDIR=$work/tmp
 rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1}
+# Freed memory goes back to the system now and then: a fuzzed program may
+# use tens of megabytes, and the peaks would otherwise add up towards the
+# RSS limit over a long run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:symbolize=1:allocator_release_to_os_interval_ms=1000}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 failed=()
