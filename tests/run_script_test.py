@@ -13,6 +13,10 @@ NAME.in as standard input (or nothing). Checks, each only when its file exists:
   NAME.after    lines "path<TAB>content" of files the run must leave behind,
                 content in Python string escapes; "path<TAB>-" means absent
 
+and, when it exists, NAME.env adds environment variables for the run: lines
+"KEY=VALUE" (the value taken as it stands, up to the line end); blank lines
+and lines starting with "#" are skipped.
+
 An example program runs from its own folder instead:
 
   run_script_test.py BRIX examples/NAME/main.BRIX tests/examples/NAME
@@ -37,6 +41,18 @@ def startup_lines(source: bytes) -> bytes:
     return text + b"\nOK.\n"
 
 
+def read_environment(path: str) -> dict:
+    variables = {}
+    for line in open(path, encoding="utf-8").read().splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        key, separator, value = line.partition("=")
+        if not separator or not key:
+            raise SystemExit(f"{path}: expected KEY=VALUE, got {line!r}")
+        variables[key] = value
+    return variables
+
+
 def main() -> int:
     brix, script = sys.argv[1], sys.argv[2]
     example = len(sys.argv) > 3
@@ -53,8 +69,11 @@ def main() -> int:
         with open(os.path.join(folder, "main.BRIX"), "wb") as handle:
             handle.write(source)
         stdin = open(base + ".in", "rb") if os.path.exists(base + ".in") else subprocess.DEVNULL
+        environment = os.environ.copy()
+        if os.path.exists(base + ".env"):
+            environment.update(read_environment(base + ".env"))
         try:
-            run = subprocess.run([brix], cwd=folder, stdin=stdin, capture_output=True, timeout=120)
+            run = subprocess.run([brix], cwd=folder, env=environment, stdin=stdin, capture_output=True, timeout=120)
         except subprocess.TimeoutExpired:
             print("FAIL: brix did not finish within 120 seconds")
             return 1
