@@ -4,8 +4,8 @@
 Usage: run_doc_examples.py BRIX DOC.md [DOC.md ...] [--registry REGISTRY.cpp]
 
 An example is a fenced block whose info string begins with "brix": a whole
-program. The blocks after it, up to the next "brix" block, belong to it
-(prose may stand between them):
+program. The blocks after it, up to the next "brix" block or heading, belong
+to it (prose may stand between them):
 
   ```input            standard input
   ```output           standard output after the start-up lines ("t",
@@ -14,38 +14,45 @@ program. The blocks after it, up to the next "brix" block, belong to it
                       with a line feed, an empty block is no output at all
   ```screen           the same output as a terminal shows it: colour and
                       cursor codes and the bell are not shown, a carriage
-                      return goes back to the start of the line, and blanks
-                      at line ends do not count
+                      return goes back to the start of the line, blanks at
+                      line ends do not count, and a line "..." stands for
+                      any number of lines
   ```error            a line "exit status N" (default 1) and text that
                       standard error must contain, line by line
   ```env              lines NAME=VALUE added to the environment
   ```pixels           lines "frame N pixel X Y is R G B" about the window's
                       frames, and "N frames" for how many were shown
   ```KIND file=NAME   a file NAME put beside main.BRIX before the run
+  ```terminal         a terminal session (below) in the program's folder
 
 Without an "error" block the run must end with status 0 and write nothing
 on standard error. Every program runs in a fresh temporary folder with the
 window kept in memory (BRIX_WINDOW=headless), its frames saved outside that
 folder.
 
-A "terminal" block is a session of its own in a fresh folder, shown as a
-terminal shows it: "$ brix" starts brix there, "$ mkdir NAME" makes a
-folder, and the other lines are what the screen shows. Text after a prompt
-(the shell's "/home/you/project $", "press enter to exit.", "y/n") is what
-the user typed; nothing typed after the last prompt of a start is the end of
-input, and what brix writes after it is not shown. The folder's real path reads as /home/you/project, and a line "..."
+A "terminal" block shows a session as a terminal shows it; with no program
+before it in its section, it starts in an empty folder. "$ brix" starts
+brix there, "$ mkdir NAME", "$ rm [-r] NAME" and "$ echo TEXT > NAME"
+change the folder as a shell would, and the other lines are what the screen
+shows. Text after a prompt (the shell's "/home/you/project $", "press enter
+to exit.", "y/n") is what the user typed; nothing typed after the last
+prompt of a start is the end of input, and what brix writes after it is not
+shown. The folder's real path reads as /home/you/project, and a line "..."
 stands for any number of lines.
 
 With --registry, every builtin registered in that file must be called in an
 example of the first DOC (the reference), and so must every keyword.
 
-Relative links in the documents must lead to existing files.
+Relative links in the documents must lead to existing files, and their
+anchors to headings there.
 
 Failures name the file and line of the example. The last line counts the
 examples: "N passed, N failed".
 """
 import os
 import re
+import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -82,13 +89,18 @@ class Example:
 
 
 def read_blocks(path):
-    """Every fenced block of a Markdown file, with the words of its info string."""
+    """Every fenced block of a Markdown file, with the words of its info string.
+
+    A heading outside the blocks is given as a block of kind "#".
+    """
     blocks = []
     lines = open(path, encoding="utf-8").read().split("\n")
     number = 0
     while number < len(lines):
         match = re.match(r"^(`{3,})(.*)$", lines[number])
         if not match:
+            if lines[number].startswith("#"):
+                blocks.append(Block("#", {}, [lines[number]], number + 1))
             number += 1
             continue
         fence, words = match.group(1), match.group(2).split()
@@ -108,23 +120,24 @@ def read_blocks(path):
 
 
 def collect(path, blocks, problems):
-    """The examples and terminal sessions of one file, in order."""
+    """The examples and the terminal sessions of their own of one file, in order."""
     examples, sessions = [], []
     current = None
     for block in blocks:
         where = f"{path}:{block.line}"
-        if block.kind == "brix" and "file" not in block.attributes:
+        if block.kind == "#":
+            current = None
+        elif block.kind == "brix" and "file" not in block.attributes:
             current = Example(block)
             examples.append(current)
-        elif block.kind == "terminal":
+        elif block.kind == "terminal" and current is None:
             sessions.append(block)
-            current = None
         elif "file" in block.attributes:
             if current is None:
                 problems.append(f"{where}: a file block without a program before it")
             else:
                 current.files.append(block)
-        elif block.kind in ATTACHED_KINDS:
+        elif block.kind in ATTACHED_KINDS + ("terminal",):
             if current is None:
                 problems.append(f"{where}: a \"{block.kind}\" block without a program before it")
             elif block.kind in current.attached:
@@ -133,7 +146,7 @@ def collect(path, blocks, problems):
             else:
                 current.attached[block.kind] = block
     for example in examples:
-        if not any(kind in example.attached for kind in ("output", "screen", "error")):
+        if not any(kind in example.attached for kind in ("output", "screen", "error", "terminal")):
             problems.append(f"{path}:{example.program.line}: the program shows no output, screen or error")
     return examples, sessions
 
@@ -243,22 +256,35 @@ def check_pixels(block, frames, failures):
             failures.append(f"{where}: not a pixel line: {line!r}")
 
 
+def example_files(example):
+    """The files of an example's folder: main.BRIX and its file blocks."""
+    files = {block.attributes["file"]: block.text().encode("utf-8") for block in example.files}
+    files["main.BRIX"] = example.program.text().encode("utf-8")
+    return files
+
+
+def fill_folder(folder, files):
+    os.mkdir(folder)
+    for name, content in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as handle:
+            handle.write(content)
+
+
 def run_example(brix, example):
     """The failures of one example (an empty list when it does what the guide says)."""
-    failures = []
-    source = example.program.text().encode("utf-8")
     attached = example.attached
+    failures = []
+    if "terminal" in attached:
+        failures += run_session(brix, attached["terminal"], example_files(example))
+        if not any(kind in attached for kind in ("output", "screen", "error", "pixels")):
+            return failures
+    source = example.program.text().encode("utf-8")
     with tempfile.TemporaryDirectory(prefix="brix-doc-") as scratch:
         folder = os.path.join(scratch, "project")
         frames = os.path.join(scratch, "frames")
-        os.mkdir(folder)
-        for block in example.files:
-            name = block.attributes["file"]
-            os.makedirs(os.path.dirname(os.path.join(folder, name)) or folder, exist_ok=True)
-            with open(os.path.join(folder, name), "wb") as handle:
-                handle.write(block.text().encode("utf-8"))
-        with open(os.path.join(folder, "main.BRIX"), "wb") as handle:
-            handle.write(source)
+        fill_folder(folder, example_files(example))
         extra = {}
         if "env" in attached:
             for line in attached["env"].lines:
@@ -306,15 +332,19 @@ def run_example(brix, example):
 
 
 def session_runs(block):
-    """The steps of a terminal block: ("mkdir", name) or ("brix", typed input, expected screen text)."""
+    """The steps of a terminal block: ["brix", typed lines, expected screen text] or a file command."""
     steps = []
     for line in block.lines:
         if line.startswith("$ "):
-            command = line[2:].split()
+            command = shlex.split(line[2:])
             if command == ["brix"]:
                 steps.append(["brix", [], ""])
             elif len(command) == 2 and command[0] == "mkdir":
                 steps.append(["mkdir", command[1]])
+            elif len(command) in (2, 3) and command[0] == "rm" and command[1:-1] in ([], ["-r"]):
+                steps.append(["rm", command[-1]])
+            elif len(command) >= 3 and command[0] == "echo" and command[-2] == ">":
+                steps.append(["echo", command[-1], " ".join(command[1:-2]) + "\n"])
             else:
                 raise ValueError(f"unknown command {line!r}")
             continue
@@ -330,7 +360,8 @@ def session_runs(block):
     return steps
 
 
-def run_session(brix, block):
+def run_session(brix, block, files):
+    """The failures of a terminal session in a folder that starts with the files."""
     failures = []
     try:
         steps = session_runs(block)
@@ -338,11 +369,19 @@ def run_session(brix, block):
         return [str(problem)]
     with tempfile.TemporaryDirectory(prefix="brix-doc-") as scratch:
         folder = os.path.join(scratch, "project")
-        os.mkdir(folder)
+        fill_folder(folder, files)
         real = os.path.realpath(folder)
         for number, step in enumerate(steps, 1):
             if step[0] == "mkdir":
                 os.mkdir(os.path.join(folder, step[1]))
+                continue
+            if step[0] == "rm":
+                target = os.path.join(folder, step[1])
+                shutil.rmtree(target) if os.path.isdir(target) else os.remove(target)
+                continue
+            if step[0] == "echo":
+                with open(os.path.join(folder, step[1]), "w", encoding="utf-8") as handle:
+                    handle.write(step[2])
                 continue
             typed, expected = step[1], step[2]
             stdin = "".join(text + "\n" for text in typed)
@@ -389,15 +428,35 @@ def check_completeness(path, examples, registry, problems):
     return len(builtins) + len(colours)
 
 
+def anchors(path):
+    """The anchors that a Markdown viewer gives the headings of a file."""
+    found = set()
+    for block in read_blocks(path):
+        if block.kind != "#":
+            continue
+        title = block.lines[0].lstrip("#").strip().lower()
+        slug = re.sub(r"[^\w\- ]", "", title).replace(" ", "-")
+        number, unique = 0, slug
+        while unique in found:
+            number += 1
+            unique = f"{slug}-{number}"
+        found.add(unique)
+    return found
+
+
 def check_links(path, problems):
+    """Relative links must lead to a file, and an anchor to a heading there."""
     text = open(path, encoding="utf-8").read()
     for match in re.finditer(r"\]\(([^)\s]+)\)", text):
-        target = match.group(1).split("#", 1)[0]
-        if not target or re.match(r"^[a-z]+:", target):
+        target, _, anchor = match.group(1).partition("#")
+        if re.match(r"^[a-z]+:", target):
             continue
-        if not os.path.exists(os.path.join(os.path.dirname(path), target)):
-            line = text.count("\n", 0, match.start()) + 1
+        full = os.path.join(os.path.dirname(path), target) if target else path
+        line = text.count("\n", 0, match.start()) + 1
+        if not os.path.exists(full):
             problems.append(f"{path}:{line}: the link {match.group(1)} leads nowhere")
+        elif anchor and full.endswith(".md") and anchor not in anchors(full):
+            problems.append(f"{path}:{line}: the link {match.group(1)} names no heading")
 
 
 def main():
@@ -428,7 +487,7 @@ def main():
             else:
                 passed += 1
         for session in sessions:
-            failures = run_session(brix, session)
+            failures = run_session(brix, session, {})
             if failures:
                 failed += 1
                 for failure in failures:
