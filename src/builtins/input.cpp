@@ -1,15 +1,19 @@
 #include "builtins/input.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "builtins/line_editor.h"
 #include "value/output.h"
 
 namespace brix::builtins::input {
@@ -27,14 +31,22 @@ constexpr int sequenceTimeoutMilliseconds = 100;
 // bytes from being read as one key forever.
 constexpr size_t longestSequence = 32;
 
+// How long a terminal may take to answer the request for the cursor's
+// position. One that does not answer in time is not asked again.
+constexpr int cursorReportTimeoutMilliseconds = 500;
+
 // The state of standard input: the block read last, how much of it is used,
-// the second code of a two-code key, and whether the end was met.
+// the second code of a two-code key, and whether the end was met; for lines
+// edited at a terminal, the lines entered so far and whether the terminal
+// answers the request for the cursor's position.
 struct Reader {
     std::string block;
     size_t position = 0;
     size_t filled = 0;
     std::string pendingCodes;
     bool ended = false;
+    LineHistory history;
+    bool reportsCursor = true;
 };
 
 Reader& reader() {
@@ -96,24 +108,103 @@ std::optional<unsigned char> bufferedByte(Reader& state) {
     return static_cast<unsigned char>(state.block[state.position++]);
 }
 
+// Puts bytes that were read from the terminal but are meant for later (keys
+// typed while the editor waited for the cursor's position) after the
+// buffered ones, so that the next reads take them first.
+void keepForLater(Reader& state, std::string_view bytes) {
+    if (bytes.empty())
+        return;
+    std::string kept = state.block.substr(state.position, state.filled - state.position);
+    kept.append(bytes);
+    state.position = 0;
+    state.filled = kept.size();
+    kept.resize(std::max(kept.size(), blockSize));
+    state.block = std::move(kept);
+}
+
 // --- Terminal keys -------------------------------------------------------
 
-// The terminal mode to put back, kept where the signal handler can reach it.
+// The terminal modes to put back and to put on again, kept where the signal
+// handlers can reach them.
 termios savedMode;
+termios rawMode;
+
+// The bytes that move the cursor past the line being edited, written when a
+// signal stops or ends the process, so that the next output starts after the
+// line instead of in its middle. Empty outside the line editor.
+std::array<char, 256> signalEpilogue;
+volatile sig_atomic_t signalEpilogueLength = 0;
+
+// Set when the process was stopped (Ctrl-Z) and continued while the terminal
+// was in raw mode; the line editor then draws its line anew.
+volatile sig_atomic_t continuedAfterStop = 0;
+
+void setSignalEpilogue(std::string_view bytes) {
+    signalEpilogueLength = 0;
+    if (bytes.size() > signalEpilogue.size())
+        return;
+    std::memcpy(signalEpilogue.data(), bytes.data(), bytes.size());
+    signalEpilogueLength = static_cast<sig_atomic_t>(bytes.size());
+}
+
+void writeSignalEpilogue() {
+    if (signalEpilogueLength > 0 &&
+        ::write(STDOUT_FILENO, signalEpilogue.data(), static_cast<size_t>(signalEpilogueLength)) < 0) {
+        // Nothing to do about an output error in a signal handler.
+    }
+}
 
 constexpr std::array<int, 4> endingSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 std::array<struct sigaction, endingSignals.size()> previousActions;
 std::array<bool, endingSignals.size()> handlerInstalled{};
+struct sigaction previousStopAction;
+bool stopHandlerInstalled = false;
 
 // A signal that ends the process while it waits for a key must not leave the
 // terminal unechoed: put its mode back, then let the signal do what it did
 // before (it is delivered again as soon as this handler returns).
 void restoreTerminalAndResignal(int number) {
+    writeSignalEpilogue();
     ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
     for (size_t index = 0; index < endingSignals.size(); ++index)
         if (endingSignals[index] == number)
             ::sigaction(number, &previousActions[index], nullptr);
     ::raise(number);
+}
+
+// Ctrl-Z while the terminal is raw: the shell that takes the terminal over
+// gets it in its own mode, and the process stops as it would have. When it is
+// continued (fg), the raw mode comes back and the editor learns of it.
+void stopWithTerminalRestored(int) {
+    int savedErrno = errno;
+    writeSignalEpilogue();
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, &previousStopAction, &ours);
+    ::raise(SIGTSTP);
+    // The signal is blocked while its handler runs; unblocking delivers it,
+    // and the process stops right here until it is continued.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
+    continuedAfterStop = 1;
+    errno = savedErrno;
+}
+
+// Installs `handler` for `number` unless the process ignores the signal (a
+// signal the process ignores stays ignored); keeps the previous action.
+bool installHandler(int number, void (*handler)(int), struct sigaction& previous) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(number, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN)
+        return false;
+    ::sigaction(number, &action, nullptr);
+    return true;
 }
 
 // The terminal in raw, unechoed mode for the life of this guard; its own
@@ -124,25 +215,21 @@ public:
         active_ = ::tcgetattr(STDIN_FILENO, &savedMode) == 0;
         if (!active_)
             return;
-        for (size_t index = 0; index < endingSignals.size(); ++index) {
-            struct sigaction action {};
-            action.sa_handler = restoreTerminalAndResignal;
-            sigemptyset(&action.sa_mask);
-            ::sigaction(endingSignals[index], nullptr, &previousActions[index]);
-            // A signal the process ignores stays ignored.
-            handlerInstalled[index] = previousActions[index].sa_handler != SIG_IGN;
-            if (handlerInstalled[index])
-                ::sigaction(endingSignals[index], &action, nullptr);
-        }
-        termios raw = savedMode;
+        continuedAfterStop = 0;
+        for (size_t index = 0; index < endingSignals.size(); ++index)
+            handlerInstalled[index] =
+                installHandler(endingSignals[index], restoreTerminalAndResignal, previousActions[index]);
+        stopHandlerInstalled = installHandler(SIGTSTP, stopWithTerminalRestored, previousStopAction);
+        rawMode = savedMode;
         // No line editing, no echo, no Ctrl-V quoting, and Enter as CR (13)
-        // the way the Windows console gives it. Ctrl-C still interrupts.
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-        raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
+        // the way the Windows console gives it. Ctrl-C still interrupts and
+        // Ctrl-Z still stops.
+        rawMode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+        rawMode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+        rawMode.c_cc[VMIN] = 1;
+        rawMode.c_cc[VTIME] = 0;
         // TCSANOW keeps the keys that were typed ahead.
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
     }
     RawTerminal(const RawTerminal&) = delete;
     RawTerminal& operator=(const RawTerminal&) = delete;
@@ -153,7 +240,10 @@ public:
         for (size_t index = 0; index < endingSignals.size(); ++index)
             if (handlerInstalled[index])
                 ::sigaction(endingSignals[index], &previousActions[index], nullptr);
+        if (stopHandlerInstalled)
+            ::sigaction(SIGTSTP, &previousStopAction, nullptr);
     }
+    bool active() const { return active_; }
 
 private:
     bool active_ = false;
@@ -173,17 +263,26 @@ std::optional<unsigned char> terminalByte(int timeout) {
 // Whether a byte ends an escape sequence of the "ESC [" kind.
 bool isFinalByte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7e; }
 
-// The bytes of one key from the terminal: one byte, or the escape sequence
-// that follows an escape byte. Nothing at the end of input.
-std::optional<std::string> terminalKey() {
-    std::optional<unsigned char> first = terminalByte(-1);
+// The next byte of a key: one kept in the buffer, else one from the
+// terminal within `timeout` milliseconds (see terminalByte).
+std::optional<unsigned char> keyByte(Reader& state, int timeout) {
+    if (state.position < state.filled)
+        return static_cast<unsigned char>(state.block[state.position++]);
+    return terminalByte(timeout);
+}
+
+// The bytes of one key from the terminal (the buffered bytes first): one
+// byte, or the escape sequence that follows an escape byte. Nothing at the
+// end of input.
+std::optional<std::string> terminalKey(Reader& state) {
+    std::optional<unsigned char> first = keyByte(state, -1);
     if (!first)
         return std::nullopt;
     std::string sequence(1, static_cast<char>(*first));
     if (*first != escape)
         return sequence;
     auto more = [&]() {
-        std::optional<unsigned char> next = terminalByte(sequenceTimeoutMilliseconds);
+        std::optional<unsigned char> next = keyByte(state, sequenceTimeoutMilliseconds);
         if (next)
             sequence += static_cast<char>(*next);
         return next;
@@ -277,6 +376,110 @@ std::string keyOfControlSequence(std::string_view body) {
     return keyOfNumber(number);
 }
 
+// --- Line editing ------------------------------------------------------
+
+// Lines are edited when a person types them: standard input and standard
+// output are both a terminal, and one that understands cursor movement.
+bool editsLines() {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+        return false;
+    const char* terminal = std::getenv("TERM");
+    return terminal && *terminal && std::strcmp(terminal, "dumb") != 0;
+}
+
+// The terminal's count of columns; 0 when it does not say.
+int terminalWidth() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+// Asks the terminal where the cursor is (the column right after the prompt)
+// and waits a little for its answer. Keys typed before or after the answer
+// are kept for the editor. Nothing when the terminal does not answer; it is
+// not asked again in this process then.
+std::optional<int> askStartColumn(Reader& state) {
+    if (!state.reportsCursor)
+        return std::nullopt;
+    value::output::write("\x1b[6n");
+    value::output::flush();
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::milliseconds(cursorReportTimeoutMilliseconds);
+    std::string received;
+    std::optional<int> column;
+    for (;;) {
+        column = takeCursorReport(received);
+        if (column)
+            break;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || !waitReadable(static_cast<int>(left)))
+            break;
+        std::array<char, 256> block;
+        size_t count = readSome(block.data(), block.size());
+        if (count == 0)
+            break;
+        received.append(block.data(), count);
+    }
+    if (!column)
+        state.reportsCursor = false;
+    keepForLater(state, received);
+    return column;
+}
+
+// Waits until a key can be read. When the process was stopped and continued
+// meanwhile, the line is drawn anew where the cursor is now.
+void waitForKey(Reader& state, LineEditor& editor) {
+    for (;;) {
+        if (continuedAfterStop) {
+            continuedAfterStop = 0;
+            ScreenGeometry geometry{terminalWidth(), askStartColumn(state)};
+            value::output::write(editor.redrawHere(geometry));
+            value::output::flush();
+        }
+        if (state.position < state.filled)
+            return;
+        pollfd request{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&request, 1, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return;
+    }
+}
+
+// One line edited at the terminal (see line_editor.h). The terminal is raw
+// while the line is edited and in its own mode again afterwards.
+std::string editLine(Reader& state) {
+    RawTerminal raw;
+    LineEditor editor(state.history, ScreenGeometry{terminalWidth(), askStartColumn(state)});
+    // Whatever way the line is left, signals find no stale bytes to write.
+    struct EpilogueGuard {
+        ~EpilogueGuard() { setSignalEpilogue(std::string_view()); }
+    } epilogueGuard;
+    for (;;) {
+        setSignalEpilogue(editor.cursorToEnd());
+        waitForKey(state, editor);
+        std::optional<std::string> key = terminalKey(state);
+        if (!key) {
+            // The terminal is gone: what was typed is the last line.
+            state.ended = true;
+            return editor.text();
+        }
+        editor.resize(terminalWidth());
+        value::output::write(editor.press(*key));
+        value::output::flush();
+        switch (editor.state()) {
+        case EditState::Editing: break;
+        case EditState::Finished: {
+            std::string line = editor.text();
+            state.history.add(line);
+            return line;
+        }
+        case EditState::EndOfInput: state.ended = true; return std::string();
+        }
+    }
+}
+
 } // namespace
 
 std::string readLine() {
@@ -284,6 +487,8 @@ std::string readLine() {
     value::output::flush();
     if (state.ended)
         endProcess();
+    if (editsLines())
+        return editLine(state);
     std::string line;
     for (;;) {
         if (state.position == state.filled && !refill(state)) {
@@ -326,7 +531,7 @@ std::optional<unsigned char> readKeyCode() {
     std::optional<std::string> key;
     {
         RawTerminal raw;
-        key = terminalKey();
+        key = terminalKey(state);
     }
     if (!key) {
         state.ended = true;
