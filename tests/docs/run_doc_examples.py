@@ -43,6 +43,10 @@ stands for any number of lines.
 With --registry, every builtin registered in that file must be called in an
 example of the first DOC (the reference), and so must every keyword.
 
+Blocks of other kinds are shown, not run: "sh", "text" and blocks without
+a kind; any other kind is reported, so that a misspelt "ouptut" cannot
+pass unnoticed.
+
 Relative links in the documents must lead to existing files, and their
 anchors to headings there.
 
@@ -61,6 +65,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from run_script_test import startup_lines  # noqa: E402
 
 ATTACHED_KINDS = ("input", "output", "screen", "error", "env", "pixels")
+# Blocks of these kinds are shown to the reader and not run: shell commands,
+# plain text, and blocks without a kind.
+SHOWN_KINDS = ("", "sh", "text")
 KEYWORDS = ("compare", "each", "until", "end", "add", "remove", "list", "where",
             "index", "exec", "also", "class", "delete")
 DISPLAY_FOLDER = "/home/you/project"
@@ -145,6 +152,8 @@ def collect(path, blocks, problems):
                                 f"{current.program.line}")
             else:
                 current.attached[block.kind] = block
+        elif block.kind not in SHOWN_KINDS:
+            problems.append(f"{where}: a block of the unknown kind \"{block.kind}\"")
     for example in examples:
         if not any(kind in example.attached for kind in ("output", "screen", "error", "terminal")):
             problems.append(f"{path}:{example.program.line}: the program shows no output, screen or error")
