@@ -1,5 +1,6 @@
 #include "builtins/input.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -136,8 +137,11 @@ std::array<char, 256> signalEpilogue;
 volatile sig_atomic_t signalEpilogueLength = 0;
 
 // Set when the process was stopped (Ctrl-Z) and continued while the terminal
-// was in raw mode; the line editor then draws its line anew.
+// was in raw mode; the line editor then draws its line anew. The handler also
+// writes a byte into the wake-up pipe, because the kernel may resume a wait
+// for a key after the stop instead of ending it.
 volatile sig_atomic_t continuedAfterStop = 0;
+std::array<int, 2> wakeUpPipe{-1, -1};
 
 void setSignalEpilogue(std::string_view bytes) {
     signalEpilogueLength = 0;
@@ -191,6 +195,9 @@ void stopWithTerminalRestored(int) {
     ::sigaction(SIGTSTP, &ours, nullptr);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
     continuedAfterStop = 1;
+    if (wakeUpPipe[1] >= 0 && ::write(wakeUpPipe[1], "", 1) < 0) {
+        // A full pipe wakes the editor all the same.
+    }
     errno = savedErrno;
 }
 
@@ -427,22 +434,46 @@ std::optional<int> askStartColumn(Reader& state) {
     return column;
 }
 
+// Writes the editor's bytes and notes, for the signal handlers, how to get
+// from the cursor to the end of the line. A signal in between would find a
+// note that does not fit the screen, so signals wait meanwhile.
+void show(std::string_view bytes, const LineEditor& editor) {
+    sigset_t signals;
+    sigset_t previous;
+    sigemptyset(&signals);
+    for (int number : endingSignals)
+        sigaddset(&signals, number);
+    sigaddset(&signals, SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &signals, &previous);
+    value::output::write(bytes);
+    value::output::flush();
+    setSignalEpilogue(editor.state() == EditState::Editing ? editor.cursorToEnd() : std::string());
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 // Waits until a key can be read. When the process was stopped and continued
 // meanwhile, the line is drawn anew where the cursor is now.
 void waitForKey(Reader& state, LineEditor& editor) {
+    if (wakeUpPipe[0] < 0 && ::pipe2(wakeUpPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+        wakeUpPipe = {-1, -1};
     for (;;) {
         if (continuedAfterStop) {
             continuedAfterStop = 0;
             ScreenGeometry geometry{terminalWidth(), askStartColumn(state)};
-            value::output::write(editor.redrawHere(geometry));
-            value::output::flush();
+            show(editor.redrawHere(geometry), editor);
         }
         if (state.position < state.filled)
             return;
-        pollfd request{STDIN_FILENO, POLLIN, 0};
-        int ready = ::poll(&request, 1, -1);
+        std::array<pollfd, 2> requests{pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{wakeUpPipe[0], POLLIN, 0}};
+        int ready = ::poll(requests.data(), wakeUpPipe[0] >= 0 ? 2 : 1, -1);
         if (ready < 0 && errno == EINTR)
             continue;
+        if (ready > 0 && requests[1].revents != 0) {
+            std::array<char, 16> drained;
+            while (::read(wakeUpPipe[0], drained.data(), drained.size()) > 0) {
+            }
+            continue;
+        }
         return;
     }
 }
@@ -457,7 +488,6 @@ std::string editLine(Reader& state) {
         ~EpilogueGuard() { setSignalEpilogue(std::string_view()); }
     } epilogueGuard;
     for (;;) {
-        setSignalEpilogue(editor.cursorToEnd());
         waitForKey(state, editor);
         std::optional<std::string> key = terminalKey(state);
         if (!key) {
@@ -466,8 +496,7 @@ std::string editLine(Reader& state) {
             return editor.text();
         }
         editor.resize(terminalWidth());
-        value::output::write(editor.press(*key));
-        value::output::flush();
+        show(editor.press(*key), editor);
         switch (editor.state()) {
         case EditState::Editing: break;
         case EditState::Finished: {

@@ -20,18 +20,28 @@ namespace brix::builtins::input {
 // The next line of standard input without its line feed; nothing else is
 // removed. Flushes standard output first, every time. At the end of input it
 // gives the bytes read before the end ("" when there were none).
+//
+// When standard input and standard output are both a terminal (and TERM is
+// set and not "dumb"), a person types the line, so it is edited in place
+// (see line_editor.h): the terminal is raw while the line is edited and in
+// its own mode again afterwards, also when a signal ends or stops the
+// process meanwhile; the prompt already on the screen stays as it is; lines
+// entered before in this process come back with Up. Ctrl-D on an empty line
+// is the end of input. The terminal is asked once per line for the cursor's
+// column; one that does not answer within half a second is not asked again,
+// and its lines are then edited on the assumption that they fit on the row.
 std::string readLine();
 
 // The next key code for `getchar`, as one byte.
 //
 // With a terminal on standard input, one key is read in raw, unechoed mode
 // (the terminal's own mode is restored afterwards, and also when a signal
-// ends the process during the read). Standard output is flushed before the
-// read blocks. Keys come as the Windows console reports them: Enter is 13,
-// Backspace 8; cursor and editing keys are 224 followed by the key's code,
-// F1 to F10 are 0 followed by 59 to 68. The second code is kept and given by
-// the next call. An escape sequence that names no such key is given byte by
-// byte, escape first.
+// ends or stops the process during the read). Standard output is flushed
+// before the read blocks. Keys come as the Windows console reports them:
+// Enter is 13, Backspace 8; cursor and editing keys are 224 followed by the
+// key's code, F1 to F10 are 0 followed by 59 to 68. The second code is kept
+// and given by the next call. An escape sequence that names no such key is
+// given byte by byte, escape first.
 //
 // Without a terminal, the next byte of standard input, from the buffer that
 // `readLine` uses. Gives nothing the first time the end of input is met.
@@ -43,9 +53,10 @@ std::optional<unsigned char> readKeyCode();
 // ESC "[[" and one byte (the Linux console's F1 to F5).
 std::string keyCodes(std::string_view sequence);
 
-// Forgets the buffered bytes, the pending key code and the mark of the end,
-// as if the process had just started. For a standard input that was just
-// replaced (the unit tests put a pipe or a file on descriptor 0).
+// Forgets the buffered bytes, the pending key code, the mark of the end and
+// the history of edited lines, as if the process had just started. For a
+// standard input that was just replaced (the unit tests put a pipe or a file
+// on descriptor 0).
 void restart();
 
 } // namespace brix::builtins::input

@@ -588,8 +588,11 @@ TEST(LineEditor, CursorReportIsFoundAmongTypedKeys) {
 // on a pipe.
 class TerminalSession {
 public:
+    // Whether the lines are read by a job that Ctrl-Z can stop.
+    enum class Control { Plain, JobControl };
+
     // `lines` is the count of readLine calls the child makes.
-    explicit TerminalSession(int lines) {
+    explicit TerminalSession(int lines, Control control = Control::Plain) {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
             return;
@@ -597,13 +600,15 @@ public:
         if (!name || ::pipe(report_) != 0)
             return;
         std::string slaveName = name;
+        slave_ = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+        if (slave_ < 0 || ::tcgetattr(slave_, &initialMode_) != 0)
+            return;
         brix::value::output::flush();
         std::fflush(stdout);
         child_ = ::fork();
         if (child_ == 0)
-            runChild(slaveName, lines);
+            runChild(slaveName, lines, control);
         ::close(report_[1]);
-        slave_ = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
     }
     ~TerminalSession() {
         if (child_ > 0) {
@@ -655,15 +660,19 @@ public:
         return true;
     }
 
-    // Reads whatever the child wrote within `milliseconds`.
+    // Reads what the child wrote, waiting at most `milliseconds` for each
+    // piece.
     void readScreen(int milliseconds) {
-        pollfd request{master_, POLLIN, 0};
-        if (::poll(&request, 1, milliseconds) <= 0)
-            return;
-        char block[4096];
-        ssize_t count = ::read(master_, block, sizeof block);
-        if (count > 0)
+        for (;;) {
+            pollfd request{master_, POLLIN, 0};
+            if (::poll(&request, 1, milliseconds) <= 0)
+                return;
+            char block[4096];
+            ssize_t count = ::read(master_, block, sizeof block);
+            if (count <= 0)
+                return;
             screen_.append(block, static_cast<size_t>(count));
+        }
     }
     const std::string& screen() const { return screen_; }
 
@@ -681,6 +690,8 @@ public:
     }
 
     int slave() const { return slave_; }
+    // The terminal's mode before the child started.
+    const termios& initialMode() const { return initialMode_; }
 
 private:
     int requests() const {
@@ -690,8 +701,9 @@ private:
         return count;
     }
 
-    [[noreturn]] void runChild(const std::string& slaveName, int lines) {
+    [[noreturn]] void runChild(const std::string& slaveName, int lines, Control control) {
         ::close(report_[0]);
+        ::close(slave_);
         ::setsid();
         int slave = ::open(slaveName.c_str(), O_RDWR);
         if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0)
@@ -703,27 +715,68 @@ private:
         size.ws_col = 40;
         size.ws_row = 10;
         ::ioctl(STDIN_FILENO, TIOCSWINSZ, &size);
-        input::restart();
         termios before{};
         ::tcgetattr(STDIN_FILENO, &before);
+        if (control == Control::JobControl)
+            superviseJob(before);
+        input::restart();
         for (int count = 0; count < lines; ++count) {
             brix::value::output::write("\x1b[32mp\x1b[0m> ");
             std::string line = input::readLine();
-            termios after{};
-            ::tcgetattr(STDIN_FILENO, &after);
-            bool restored = after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag;
-            std::string report = "line " + line + (restored ? "\nmode restored\n" : "\nmode changed\n");
-            if (::write(report_[1], report.data(), report.size()) < 0)
-                std::_Exit(91);
+            report("line " + line + "\n" + modeReport(before));
         }
         brix::value::output::flush();
         std::_Exit(7);
+    }
+
+    static std::string modeReport(const termios& before) {
+        termios now{};
+        ::tcgetattr(STDIN_FILENO, &now);
+        bool restored = now.c_lflag == before.c_lflag && now.c_iflag == before.c_iflag;
+        return restored ? "mode restored\n" : "mode changed\n";
+    }
+
+    void report(const std::string& text) const {
+        if (::write(report_[1], text.data(), text.size()) < 0)
+            std::_Exit(91);
+    }
+
+    // Plays the shell's part for Ctrl-Z: the lines are read by a job of
+    // its own (a process group in the foreground, not orphaned, so that
+    // Ctrl-Z stops it). Each time the job stops, this reports the terminal's
+    // mode, writes a line as a shell would and continues the job. Returns
+    // only in the job.
+    void superviseJob(const termios& before) {
+        pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            ::signal(SIGTTOU, SIG_IGN);
+            ::tcsetpgrp(STDIN_FILENO, ::getpid());
+            ::signal(SIGTTOU, SIG_DFL);
+            return;
+        }
+        ::setpgid(job, job);
+        for (;;) {
+            int status = 0;
+            if (::waitpid(job, &status, WUNTRACED) < 0)
+                std::_Exit(92);
+            if (WIFEXITED(status))
+                std::_Exit(WEXITSTATUS(status));
+            if (WIFSIGNALED(status))
+                std::_Exit(100 + WTERMSIG(status));
+            report("stopped, " + modeReport(before));
+            std::string_view shellLine = "\r\n[stopped]\r\n";
+            if (::write(STDOUT_FILENO, shellLine.data(), shellLine.size()) < 0)
+                std::_Exit(93);
+            ::kill(job, SIGCONT);
+        }
     }
 
     int master_ = -1;
     int slave_ = -1;
     int report_[2] = {-1, -1};
     pid_t child_ = -1;
+    termios initialMode_{};
     std::string screen_;
 };
 
@@ -784,8 +837,7 @@ TEST(LineEditorAtATerminal, CtrlCEndsTheProcessWithTheModeRestored) {
     TerminalSession session(1);
     if (!session.ready())
         GTEST_SKIP() << "no pseudo-terminal available";
-    termios before{};
-    ASSERT_EQ(::tcgetattr(session.slave(), &before), 0);
+    const termios& before = session.initialMode();
     ASSERT_TRUE(session.waitForRequest(1));
     session.answer(3);
     session.send("abc" + home);
@@ -803,6 +855,29 @@ TEST(LineEditorAtATerminal, CtrlCEndsTheProcessWithTheModeRestored) {
     TestTerminal terminal(40);
     terminal.write(session.screen());
     EXPECT_EQ(terminal.cursor(), (std::pair{0, 6}));
+}
+
+TEST(LineEditorAtATerminal, CtrlZStopsWithTheModeRestoredAndTheLineComesBack) {
+    TerminalSession session(1, TerminalSession::Control::JobControl);
+    if (!session.ready())
+        GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(session.waitForRequest(1));
+    session.answer(3);
+    session.send("abc" + left);
+    ASSERT_TRUE(session.waitForScreen("\x1b[1D"));
+    session.send("\x1a");
+    // Continued, the editor asks where the cursor is now and draws the line
+    // there.
+    ASSERT_TRUE(session.waitForRequest(2));
+    session.answer(0);
+    session.send("X" + enter);
+    int status = 0;
+    EXPECT_EQ(session.reports(status), "stopped, mode restored\nline abXc\nmode restored\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    session.readScreen(100);
+    TestTerminal terminal(40);
+    terminal.write(session.screen());
+    EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"p> abc", "[stopped]", "abXc"}));
 }
 
 } // namespace
