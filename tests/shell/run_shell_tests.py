@@ -18,12 +18,18 @@ temporary folder:
                        line's output, and $getchar reading a key without Enter,
                        a cursor key as its two codes. Skipped (status 77) when
                        tmux is missing.
+  line_editing         editing at the shell's prompt in tmux: an answer typed
+                       after the restore question, a line recalled with Up and
+                       changed, UTF-8 text, a line longer than the terminal is
+                       wide; the coloured prompt stays as it was. Skipped
+                       (status 77) when tmux is missing.
 
 The expected shell text is built from src/start/shell.BRIX and credits.BRIX
 the way the build embeds them.
 """
 import base64
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -163,11 +169,15 @@ class Terminal:
     def screen(self) -> str:
         return self.tmux(["capture-pane", "-p", "-J", "-t", "shell"])
 
+    def coloured_screen(self) -> str:
+        """The screen with its colours as escape sequences."""
+        return self.tmux(["capture-pane", "-p", "-J", "-e", "-t", "shell"])
+
     def type(self, text: str) -> None:
         self.tmux(["send-keys", "-t", "shell", "-l", text])
 
-    def key(self, name: str) -> None:
-        self.tmux(["send-keys", "-t", "shell", name])
+    def key(self, name: str, count: int = 1) -> None:
+        self.tmux(["send-keys", "-t", "shell"] + [name] * count)
 
     def wait_for(self, condition, what: str, seconds: float = 20) -> str:
         deadline = time.monotonic() + seconds
@@ -256,10 +266,103 @@ def case_terminal(brix: str, folder: str) -> int:
     return 0
 
 
+def case_line_editing(brix: str, folder: str) -> int:
+    if shutil.which("tmux") is None:
+        print("SKIPPED: tmux is not installed")
+        return SKIPPED
+    # UTF-8 keys reach the shell as UTF-8 only in a UTF-8 locale.
+    os.environ["LC_ALL"] = "C.UTF-8"
+    # No lib and no snapshot: the restore question first, then the prompt
+    # with the red marker.
+    Path(folder, "main.BRIX").write_bytes(expected_shell())
+    question = QUESTION.decode()
+    here = os.path.realpath(folder) + " !stdlib $ "
+    coloured = re.compile(re.escape(os.path.realpath(folder)) + r"\x1b\[31m !stdlib\x1b\[(?:0|39)?m \$ ")
+
+    def lines(screen: str) -> list:
+        return [line.rstrip() for line in screen.splitlines() if line.strip()]
+
+    def last_line_is(text: str):
+        return lambda screen: lines(screen)[-1:] == [text.rstrip()]
+
+    def prompts(count: int):
+        return lambda screen: screen.count(here) == count and lines(screen)[-1] == here.rstrip()
+
+    terminal = Terminal(brix, folder)
+    try:
+        # The answer is typed after the question, which "nah" left on the
+        # line; a slip is mended with Home and Delete before Enter.
+        terminal.wait_for(last_line_is(question), "restore question")
+        terminal.type("xn")
+        terminal.key("Home")
+        terminal.key("Delete")
+        terminal.wait_for(last_line_is(question + "n"), "the mended answer after the question")
+        terminal.key("Enter")
+        terminal.wait_for(prompts(1), "first prompt")
+
+        terminal.type('$print$("hello")')
+        terminal.key("Enter")
+        terminal.wait_for(prompts(2), "prompt after the first line")
+
+        # Up brings the line back; it is changed in the middle and run.
+        terminal.key("Up")
+        terminal.wait_for(last_line_is(here + '$print$("hello")'), "recalled line")
+        terminal.key("Left", 2)
+        terminal.key("BSpace", 2)
+        terminal.type("p!")
+        screen = terminal.wait_for(last_line_is(here + '$print$("help!")'), "edited line")
+        prompt_line = terminal.coloured_screen().rstrip("\n").splitlines()[-1]
+        check(coloured.match(prompt_line) is not None and prompt_line.endswith('$print$("help!")'),
+              f"line_editing: the coloured prompt before the edited line: {prompt_line!r}")
+        terminal.key("Enter")
+        screen = terminal.wait_for(prompts(3), "prompt after the edited line")
+        check(lines(screen)[-3:-1] == [here + '$print$("help!")', "help!"],
+              f"line_editing: output of the edited line:\n{screen}")
+
+        # The cursor steps over whole UTF-8 characters: Backspace after three
+        # steps left takes the two bytes of the sharp s.
+        terminal.type('$print$("gr\u00fc\u00dfe")')
+        terminal.key("Left", 3)
+        terminal.key("BSpace")
+        terminal.type("ss")
+        terminal.key("Enter")
+        screen = terminal.wait_for(prompts(4), "prompt after the UTF-8 line")
+        check(lines(screen)[-2] == "gr\u00fcsse", f"line_editing: UTF-8 line:\n{screen}")
+
+        # A line longer than the terminal is wide, changed near its start.
+        long_text = "a" * 240
+        terminal.type(f'$print$("{long_text}")')
+        terminal.key("Enter")
+        terminal.wait_for(prompts(5), "prompt after the long line")
+        terminal.key("Up")
+        terminal.key("Home")
+        terminal.key("Right", 9)
+        terminal.type("B")
+        screen = terminal.wait_for(last_line_is(here + f'$print$("B{long_text}")'), "edited long line")
+        terminal.key("Enter")
+        screen = terminal.wait_for(prompts(6), "prompt after the edited long line")
+        check(lines(screen)[-3:-1] == [here + f'$print$("B{long_text}")', "B" + long_text],
+              f"line_editing: output of the edited long line:\n{screen}")
+        check(all(coloured.match(line) for line in terminal.coloured_screen().splitlines() if here in
+                  re.sub(r"\x1b\[[0-9;]*m", "", line)),
+              f"line_editing: a prompt lost its colours:\n{terminal.coloured_screen()!r}")
+
+        terminal.key("C-d")
+        deadline = time.monotonic() + 20
+        while subprocess.run(["tmux", "-L", terminal.socket, "has-session", "-t", "shell"],
+                             capture_output=True).returncode == 0:
+            check(time.monotonic() < deadline, "line_editing: Ctrl-D did not end the shell")
+            time.sleep(0.1)
+    finally:
+        terminal.close()
+    return 0
+
+
 CASES = {
     "restore_then_shell": case_restore_then_shell,
     "snapshot_round_trip": case_snapshot_round_trip,
     "terminal": case_terminal,
+    "line_editing": case_line_editing,
 }
 
 
