@@ -27,6 +27,13 @@ def save(directory, data):
     (directory / name).write_bytes(data)
 
 
+def files(folder, pattern):
+    """The files below `folder` that match `pattern`, sorted. Only files: a
+    test may hold a folder of such a name, as one where "also" meets a folder
+    where it expects a program."""
+    return sorted(path for path in folder.rglob(pattern) if path.is_file())
+
+
 def string_arguments(text, builtin):
     """The quoted literal arguments of calls of `builtin` in a BRIX text."""
     pattern = re.escape("$" + builtin + "$(") + r"""("[^"]*"|'[^']*')"""
@@ -81,9 +88,9 @@ def main():
     for folder in folders.values():
         folder.mkdir(parents=True, exist_ok=True)
 
-    programs = sorted((source / "tests" / "scripts").rglob("*.BRIX"))
-    programs += sorted((source / "examples").rglob("main.BRIX"))
-    expected = sorted((source / "tests" / "scripts").rglob("*.out"))
+    programs = files(source / "tests" / "scripts", "*.BRIX")
+    programs += files(source / "examples", "main.BRIX")
+    expected = files(source / "tests" / "scripts", "*.out")
     texts = [path.read_bytes().decode("latin-1") for path in programs]
     outputs = [path.read_bytes().decode("latin-1") for path in expected]
 
