@@ -136,11 +136,16 @@ termios rawMode;
 std::array<char, 256> signalEpilogue;
 volatile sig_atomic_t signalEpilogueLength = 0;
 
-// Set when the process was stopped (Ctrl-Z) and continued while the terminal
-// was in raw mode; the line editor then draws its line anew. The handler also
-// writes a byte into the wake-up pipe, because the kernel may resume a wait
-// for a key after the stop instead of ending it.
-volatile sig_atomic_t continuedAfterStop = 0;
+// What became of a Ctrl-Z while the terminal was raw, for the line editor:
+// the process was stopped and continued (the screen may show anything now,
+// so the line is drawn anew), or it was not stopped at all (a process group
+// without a shell to come back to ignores Ctrl-Z) and only the cursor went to
+// the end of the line. The handler also writes a byte into the wake-up pipe,
+// because the kernel may resume a wait for a key after the stop instead of
+// ending it.
+enum Resumption : sig_atomic_t { NotStopped, Continued, StopIgnored };
+volatile sig_atomic_t resumption = NotStopped;
+volatile sig_atomic_t continueSignalArrived = 0;
 std::array<int, 2> wakeUpPipe{-1, -1};
 
 void setSignalEpilogue(std::string_view bytes) {
@@ -176,6 +181,8 @@ void restoreTerminalAndResignal(int number) {
     ::raise(number);
 }
 
+void noteContinueSignal(int) { continueSignalArrived = 1; }
+
 // Ctrl-Z while the terminal is raw: the shell that takes the terminal over
 // gets it in its own mode, and the process stops as it would have. When it is
 // continued (fg), the raw mode comes back and the editor learns of it.
@@ -185,6 +192,13 @@ void stopWithTerminalRestored(int) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
     struct sigaction ours {};
     ::sigaction(SIGTSTP, &previousStopAction, &ours);
+    // SIGCONT comes only if the process really stops.
+    struct sigaction onContinue {};
+    struct sigaction previousContinue {};
+    onContinue.sa_handler = noteContinueSignal;
+    sigemptyset(&onContinue.sa_mask);
+    continueSignalArrived = 0;
+    ::sigaction(SIGCONT, &onContinue, &previousContinue);
     ::raise(SIGTSTP);
     // The signal is blocked while its handler runs; unblocking delivers it,
     // and the process stops right here until it is continued.
@@ -192,9 +206,10 @@ void stopWithTerminalRestored(int) {
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
     ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::sigaction(SIGCONT, &previousContinue, nullptr);
     ::sigaction(SIGTSTP, &ours, nullptr);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
-    continuedAfterStop = 1;
+    resumption = continueSignalArrived ? Continued : StopIgnored;
     if (wakeUpPipe[1] >= 0 && ::write(wakeUpPipe[1], "", 1) < 0) {
         // A full pipe wakes the editor all the same.
     }
@@ -222,7 +237,7 @@ public:
         active_ = ::tcgetattr(STDIN_FILENO, &savedMode) == 0;
         if (!active_)
             return;
-        continuedAfterStop = 0;
+        resumption = NotStopped;
         for (size_t index = 0; index < endingSignals.size(); ++index)
             handlerInstalled[index] =
                 installHandler(endingSignals[index], restoreTerminalAndResignal, previousActions[index]);
@@ -250,8 +265,6 @@ public:
         if (stopHandlerInstalled)
             ::sigaction(SIGTSTP, &previousStopAction, nullptr);
     }
-    bool active() const { return active_; }
-
 private:
     bool active_ = false;
 };
@@ -452,15 +465,19 @@ void show(std::string_view bytes, const LineEditor& editor) {
 }
 
 // Waits until a key can be read. When the process was stopped and continued
-// meanwhile, the line is drawn anew where the cursor is now.
+// meanwhile, the line is drawn anew where the cursor is now; when Ctrl-Z did
+// not stop it, the cursor goes back into the line.
 void waitForKey(Reader& state, LineEditor& editor) {
     if (wakeUpPipe[0] < 0 && ::pipe2(wakeUpPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         wakeUpPipe = {-1, -1};
     for (;;) {
-        if (continuedAfterStop) {
-            continuedAfterStop = 0;
+        if (resumption == Continued) {
+            resumption = NotStopped;
             ScreenGeometry geometry{terminalWidth(), askStartColumn(state)};
             show(editor.redrawHere(geometry), editor);
+        } else if (resumption == StopIgnored) {
+            resumption = NotStopped;
+            show(editor.cursorMovedToEnd(), editor);
         }
         if (state.position < state.filled)
             return;

@@ -441,6 +441,11 @@ std::string LineEditor::cursorToEnd() const {
     return move(placeOf(shown, shownCursor_), shown.places.back());
 }
 
+std::string LineEditor::cursorMovedToEnd() {
+    shownCursor_ = shownText_.size();
+    return refresh();
+}
+
 void LineEditor::resize(int width) { geometry_.width = width; }
 
 std::string LineEditor::redrawHere(ScreenGeometry geometry) {

@@ -96,6 +96,11 @@ public:
     // process while the line is edited).
     std::string cursorToEnd() const;
 
+    // The cursor was taken to the end of the line by the bytes of
+    // `cursorToEnd()`, written behind the editor's back. Gives the bytes that
+    // bring it back to its place in the line.
+    std::string cursorMovedToEnd();
+
     // The terminal has `width` columns now. Assumes the terminal reflowed
     // the shown text to the new width, as most do.
     void resize(int width);

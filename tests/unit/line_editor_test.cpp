@@ -525,6 +525,10 @@ TEST(LineEditor, EnterAndTheSignalEpilogueLeaveTheCursorAfterTheLine) {
             TestTerminal copy = terminal;
             copy.write(editor.cursorToEnd());
             EXPECT_EQ(copy.cursor(), plainlyTyped(width, "> ", text, text.size()).cursor) << text;
+            // And back, when the process did not stop after all.
+            LineEditor moved = editor;
+            copy.write(moved.cursorMovedToEnd());
+            EXPECT_EQ(copy.cursor(), (std::pair{0, 2})) << text;
             terminal.write(editor.press(enter));
             // The next output starts on the row after the line, at its start.
             Expected expected = plainlyTyped(width, "> ", text + "\r\n", text.size() + 2);
@@ -636,11 +640,17 @@ public:
     // Answers a request as a terminal would, the cursor being in `column`.
     void answer(int column) { send("\x1b[1;" + std::to_string(column + 1) + "R"); }
 
-    // Reads what the child writes until the screen holds `text` (at most a
-    // few seconds); false if it does not come.
-    bool waitForScreen(std::string_view text) {
+    // Reads what the child writes until the screen holds `text` `count`
+    // times (at most a few seconds); false if it does not come.
+    bool waitForScreen(std::string_view text, int count = 1) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (screen_.find(text) == std::string::npos) {
+        auto occurrences = [&] {
+            int found = 0;
+            for (size_t at = screen_.find(text); at != std::string::npos; at = screen_.find(text, at + 1))
+                ++found;
+            return found;
+        };
+        while (occurrences() < count) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             readScreen(50);
@@ -878,6 +888,28 @@ TEST(LineEditorAtATerminal, CtrlZStopsWithTheModeRestoredAndTheLineComesBack) {
     TestTerminal terminal(40);
     terminal.write(session.screen());
     EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"p> abc", "[stopped]", "abXc"}));
+}
+
+TEST(LineEditorAtATerminal, CtrlZThatDoesNotStopLeavesTheLineAsItWas) {
+    // The child's process group has no shell to come back to, so Ctrl-Z does
+    // not stop it.
+    TerminalSession session(1);
+    if (!session.ready())
+        GTEST_SKIP() << "no pseudo-terminal available";
+    ASSERT_TRUE(session.waitForRequest(1));
+    session.answer(3);
+    session.send("abc" + left);
+    ASSERT_TRUE(session.waitForScreen("\x1b[1D"));
+    session.send("\x1a");
+    // To the end of the line for a shell's message, and back.
+    ASSERT_TRUE(session.waitForScreen("\x1b[1D", 2));
+    session.send("X" + enter);
+    int status = 0;
+    EXPECT_EQ(session.reports(status), "line abXc\nmode restored\n");
+    session.readScreen(100);
+    TestTerminal terminal(40);
+    terminal.write(session.screen());
+    EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"p> abXc"}));
 }
 
 } // namespace
