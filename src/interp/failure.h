@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -46,8 +47,20 @@ private:
 // Nesting of runs, expressions and calls is plain recursion. This checks that
 // the machine stack has room left and ends the run with a clear error well
 // before it would overflow.
-void checkStackDepth();
+inline void checkStackDepth();
 // Called once by the thread that runs BRIX, with the extent of its stack.
 void setStackLimits(const char* base, size_t size);
+
+namespace detail {
+// The lowest stack address a run may reach (0: no limit set).
+extern uintptr_t stackFloor;
+[[noreturn]] void stackExhausted();
+} // namespace detail
+
+// Inline: it runs at every call, run and expression.
+inline void checkStackDepth() {
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < detail::stackFloor)
+        detail::stackExhausted();
+}
 
 } // namespace brix::interp

@@ -159,7 +159,12 @@ Value applyOperator(const Value& left, const Value& right, Operator op) {
     case Operator::Attribute: {
         // Only the name is converted. A missing attribute, or an operand
         // that has none, gives a fresh value and leaves every record alone.
-        const Value* found = left.attrs.empty() ? nullptr : left.attrs.find(intern(render(right)));
+        const Value* found = nullptr;
+        if (!left.attrs.empty()) {
+            NameId name = right.is(Tag::String) ? knownName(right.text.view()) : knownName(render(right));
+            if (name != noName)
+                found = left.attrs.find(name);
+        }
         return found ? Value(*found) : Value();
     }
     case Operator::Range: {

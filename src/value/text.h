@@ -61,6 +61,10 @@ public:
             buffer_->annotations[static_cast<size_t>(kind)] = std::move(annotation);
     }
 
+    // True when both share one buffer, so their bytes are the same (cheap;
+    // may say false for equal texts).
+    bool sameBuffer(const Text& other) const { return buffer_ && buffer_ == other.buffer_; }
+
     bool operator==(const Text& other) const { return view() == other.view(); }
     bool operator==(std::string_view other) const { return view() == other; }
 

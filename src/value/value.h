@@ -7,6 +7,7 @@
 #include "split/statements.h"
 #include "value/cow.h"
 #include "value/gc.h"
+#include "value/pool.h"
 #include "value/ref.h"
 #include "value/scope.h"
 #include "value/tags.h"
@@ -23,6 +24,8 @@ using BuiltinFn = Value (*)(Scope arguments);
 class ListBuffer final : public GcNode {
 public:
     ListBuffer() : GcNode(Tracking::Heap) {}
+    static void* operator new(size_t) { return NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::allocate(); }
+    static void operator delete(void* block) { NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::release(block); }
     std::vector<Ref<Value>> elements;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
@@ -57,6 +60,9 @@ class ClassCache final : public Counted {
 public:
     std::string cachedSource;
     split::StatementList cachedStatements;
+    // The origin text cachedSource was taken from: while an origin still
+    // shares this buffer, its class text is cachedSource without rendering.
+    Text sourceOrigin;
     // The interpreter's prepared form of cachedStatements.
     Ref<TextAnnotation> prepared;
 };
@@ -76,6 +82,8 @@ public:
     Value& operator=(const Value& other);
     Value& operator=(Value&& other) noexcept;
     ~Value() override = default;
+    static void* operator new(size_t);
+    static void operator delete(void* block);
 
     // A fresh heap value, tag "unspecified".
     static Ref<Value> create();
@@ -140,6 +148,9 @@ private:
 
 // Makes every "func" Value of `definitions` a method bound to `owner`.
 void markMethods(const Scope& definitions, const Ref<Value>& owner);
+
+inline void* Value::operator new(size_t) { return NodePool<sizeof(Value), alignof(Value)>::allocate(); }
+inline void Value::operator delete(void* block) { NodePool<sizeof(Value), alignof(Value)>::release(block); }
 
 inline Value Value::integer(int64_t number) {
     Value result;
