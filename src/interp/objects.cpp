@@ -28,7 +28,7 @@ void executeClass(const PreparedStatement& statement, Frame& frame) {
     definitions.set(names::origin, Value::createCopy(Value::string(std::move(source))));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
-    object->primary = new ClassCache();
+    object->rare().primary = new ClassCache();
     // 9. Bind the name.
     frame.bind(statement.names[0], std::move(object));
 }
@@ -38,7 +38,7 @@ Value instantiate(const Value& callee, Scope calleeScope) {
     //      the class record all copies share. An origin that is still the
     //      very text the cache was made from needs no rendering.
     Value* origin = callee.attrs.find(names::origin);
-    Ref<ClassCache> cache = callee.primary ? callee.primary : Ref<ClassCache>(new ClassCache());
+    Ref<ClassCache> cache = callee.primary() ? callee.primary() : Ref<ClassCache>(new ClassCache());
     bool fresh = cache->prepared && origin && origin->is(Tag::String) && cache->sourceOrigin.sameBuffer(origin->text);
     if (!fresh) {
         std::string text = origin ? innerText(render(*origin)) : std::string();
@@ -62,7 +62,7 @@ Value instantiate(const Value& callee, Scope calleeScope) {
         definitions.set(names::origin, Ref<Value>(origin));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
-    object->primary = origin ? cache : Ref<ClassCache>(new ClassCache());
+    object->rare().primary = origin ? cache : Ref<ClassCache>(new ClassCache());
     // 7. The caller gets a copy.
     return *object;
 }

@@ -44,7 +44,7 @@ TEST_F(CycleCollectorTest, ADroppedCycleIsReclaimedAndAHeldOneIsNot) {
     EXPECT_EQ(payload->intValue, 1);
     Value* method = held->attrs.find(intern("method"));
     ASSERT_NE(method, nullptr);
-    EXPECT_EQ(method->owner.get(), held.get());
+    EXPECT_EQ(method->owner().get(), held.get());
 
     held = Ref<Value>();
     CycleCollector::collect();
@@ -75,7 +75,7 @@ TEST_F(CycleCollectorTest, NodesDroppedInAnyOrderLeaveTheOthersTracked) {
         kept[index] = Ref<Value>();
     CycleCollector::collect();
     for (size_t index = 1; index < kept.size(); index += 2)
-        EXPECT_EQ(kept[index]->attrs.find(intern("method"))->owner.get(), kept[index].get());
+        EXPECT_EQ(kept[index]->attrs.find(intern("method"))->owner().get(), kept[index].get());
     kept.clear();
     CycleCollector::collect();
     EXPECT_EQ(extraTracked(), 0u);

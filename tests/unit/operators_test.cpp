@@ -236,10 +236,10 @@ protected:
         method = Value::createCopy(Value::function("{ end 1 }"));
         method->isMethod = true;
         owner = Value::create();
-        method->owner = owner;
+        method->rare().owner = owner;
         object.attrs.set(intern("run"), method);
         object.attrs.set(intern("size"), Value::createCopy(Value::integer(4)));
-        object.primary = new ClassCache();
+        object.rare().primary = new ClassCache();
     }
     Value object;
     Ref<Value> method;
@@ -254,7 +254,7 @@ TEST_F(AttributeRead, GivesACopyOfTheAttribute) {
     const Value run = applyOperator(object, stringValue("run"), "->");
     EXPECT_EQ(run.typeName, Tag::Func);
     EXPECT_TRUE(run.isMethod);
-    EXPECT_EQ(run.owner.get(), owner.get());
+    EXPECT_EQ(run.owner().get(), owner.get());
     EXPECT_EQ(run.text.str(), "{ end 1 }");
     // A copy, not the record itself.
     EXPECT_NE(&run, method.get());
