@@ -13,14 +13,15 @@ namespace brix::interp {
 // recorded.
 class StatementGuard {
 public:
-    explicit StatementGuard(const PreparedStatement& statement)
-        : previous_(current_), unwinding_(std::uncaught_exceptions()) {
-        current_ = &statement;
+    explicit StatementGuard(const PreparedStatement& statement) : previous_(current_) { current_ = &statement; }
+    // Call when the statement has finished normally.
+    void finished() {
+        current_ = previous_;
+        finished_ = true;
     }
+    // Left without finished(): an error is unwinding the runs.
     ~StatementGuard() {
-        if (std::uncaught_exceptions() == unwinding_)
-            current_ = previous_;
-        else
+        if (!finished_)
             captureCurrent();
     }
     StatementGuard(const StatementGuard&) = delete;
@@ -38,7 +39,7 @@ private:
     static inline bool captured_ = false;
     static inline std::string capturedDescription_;
     const PreparedStatement* previous_;
-    int unwinding_;
+    bool finished_ = false;
 };
 
 // Raises the error that ends the run, naming the statement being run.
