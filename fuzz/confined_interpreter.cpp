@@ -254,7 +254,7 @@ void registerBuiltins() {
     for (const char* name : {"__initwin", "__closewin", "__getkey", "__setpixel", "__winupdate"}) {
         Ref<Value> inert = Value::create();
         inert->typeName = Tag::Cfunc;
-        inert->native = inertWindowBuiltin;
+        inert->rare().native = inertWindowBuiltin;
         globalbuiltins::add(intern(name), std::move(inert));
     }
     for (NameId name : globalbuiltins::names())

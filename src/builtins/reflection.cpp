@@ -65,9 +65,9 @@ Value builtinSetArgMap(Scope arguments) {
         names.push_back(render(*element));
     // 3. No names at all means the default "arg0", "arg1", ...
     if (names.empty())
-        function.argNames.clear();
+        function.rare().argNames.clear();
     else
-        function.argNames.mutate() = std::move(names);
+        function.rare().argNames.mutate() = std::move(names);
     // 4. The changed function goes back to the program.
     return function;
 }

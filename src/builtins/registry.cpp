@@ -82,7 +82,7 @@ constexpr BuiltinEntry windowTable[] = {
 void registerNative(const BuiltinEntry& entry) {
     Ref<Value> builtin = Value::create();
     builtin->typeName = Tag::Cfunc;
-    builtin->native = entry.native;
+    builtin->rare().native = entry.native;
     globalbuiltins::add(intern(entry.name), std::move(builtin));
 }
 

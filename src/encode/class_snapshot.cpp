@@ -41,7 +41,7 @@ Value readClassSnapshot(std::string_view text, const ValueReader& readValue) {
     // object needs.
     Ref<Value> object = Value::create();
     object->typeName = Tag::Scaffold;
-    object->primary = Ref<value::ClassCache>(new value::ClassCache());
+    object->rare().primary = Ref<value::ClassCache>(new value::ClassCache());
     if (inside.empty())
         return *object;
 

@@ -22,7 +22,7 @@ std::vector<Text> splitTokens(const Text& text) {
 }
 
 NameId argumentNameFor(const Value& callee, size_t index) {
-    const auto& names = callee.argNames.get();
+    const auto& names = callee.argNames().get();
     if (index < names.size())
         return intern(names[index]);
     return argumentName(index);
@@ -70,7 +70,7 @@ Value call(const Text& token, const Scope& scope) {
     for (auto& [name, value] : arguments)
         calleeScope.set(name, std::move(value));
     if (callee.isMethod)
-        calleeScope.set(names::self, callee.owner ? callee.owner : Value::create());
+        calleeScope.set(names::self, callee.owner() ? callee.owner() : Value::create());
 
     switch (callee.typeName) {
     case Tag::Func: {
@@ -81,8 +81,8 @@ Value call(const Text& token, const Scope& scope) {
     case Tag::Scaffold:
         return instantiate(callee, std::move(calleeScope));
     case Tag::Cfunc:
-        if (callee.native)
-            return callee.native(calleeScope);
+        if (callee.native())
+            return callee.native()(calleeScope);
         return Value();
     default:
         return Value();

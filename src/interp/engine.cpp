@@ -74,6 +74,7 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
             continue;
         StatementGuard guard(statement);
         executeStatement(statement, frame);
+        guard.finished();
         if (frame.result.ended)
             break;
     }

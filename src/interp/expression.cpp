@@ -86,7 +86,11 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
             Value xStorage;
             Value yStorage;
             const Value& x = operandInPlace(xOperand, scope, mode, xStorage);
-            return applyOperator(x, operandInPlace(yOperand, scope, mode, yStorage), stage.op);
+            const Value& y = operandInPlace(yOperand, scope, mode, yStorage);
+            int64_t quick;
+            if (applyIntegerOperator(x, y, stage.op, quick))
+                return Value::integer(quick);
+            return applyOperator(x, y, stage.op);
         }
     }
 
@@ -128,7 +132,11 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
             }
             y = &operandInPlace(yOperand, scope, mode, yStorage);
         }
-        result = applyOperator(*x, *y, stage.op);
+        int64_t quick;
+        if (applyIntegerOperator(*x, *y, stage.op, quick))
+            result = Value::integer(quick);
+        else
+            result = applyOperator(*x, *y, stage.op);
         if (stage.negated) {
             result.typeName = Tag::Integer;
             result.intValue = result.intValue <= 0 ? 1 : 0;

@@ -6,10 +6,11 @@
 
 namespace brix::interp {
 
-namespace {
-const char* stackBase = nullptr;
-size_t stackUsable = 0;
-} // namespace
+namespace detail {
+uintptr_t stackFloor = 0;
+
+void stackExhausted() { fail("too deeply nested: the interpreter's stack is exhausted"); }
+} // namespace detail
 
 void StatementGuard::captureCurrent() {
     if (captured_)
@@ -38,24 +39,15 @@ std::string StatementGuard::describeCurrent() {
 void fail(const std::string& message) { throw value::BrixError(message); }
 
 void setStackLimits(const char* base, size_t size) {
-    stackBase = base;
     // Keep 64 MiB to spare: enough for the deepest single step (rendering a
     // nested list, a builtin) to finish. A runaway recursion stops after
     // 1 GiB, a few hundred thousand BRIX calls deep; the sanitizers' larger
     // frames get the whole stack.
-    stackUsable = size - std::min<size_t>(size / 4, size_t(64) << 20);
+    size_t usable = size - std::min<size_t>(size / 4, size_t(64) << 20);
 #if !defined(__SANITIZE_ADDRESS__)
-    stackUsable = std::min<size_t>(stackUsable, size_t(1) << 30);
+    usable = std::min<size_t>(usable, size_t(1) << 30);
 #endif
-}
-
-void checkStackDepth() {
-    if (!stackBase)
-        return;
-    auto* probe = static_cast<const char*>(__builtin_frame_address(0));
-    size_t used = static_cast<size_t>(stackBase - probe);
-    if (used > stackUsable)
-        fail("too deeply nested: the interpreter's stack is exhausted");
+    detail::stackFloor = reinterpret_cast<uintptr_t>(base) - usable;
 }
 
 } // namespace brix::interp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -12,14 +13,15 @@ namespace brix::interp {
 // recorded.
 class StatementGuard {
 public:
-    explicit StatementGuard(const PreparedStatement& statement)
-        : previous_(current_), unwinding_(std::uncaught_exceptions()) {
-        current_ = &statement;
+    explicit StatementGuard(const PreparedStatement& statement) : previous_(current_) { current_ = &statement; }
+    // Call when the statement has finished normally.
+    void finished() {
+        current_ = previous_;
+        finished_ = true;
     }
+    // Left without finished(): an error is unwinding the runs.
     ~StatementGuard() {
-        if (std::uncaught_exceptions() == unwinding_)
-            current_ = previous_;
-        else
+        if (!finished_)
             captureCurrent();
     }
     StatementGuard(const StatementGuard&) = delete;
@@ -37,7 +39,7 @@ private:
     static inline bool captured_ = false;
     static inline std::string capturedDescription_;
     const PreparedStatement* previous_;
-    int unwinding_;
+    bool finished_ = false;
 };
 
 // Raises the error that ends the run, naming the statement being run.
@@ -46,8 +48,20 @@ private:
 // Nesting of runs, expressions and calls is plain recursion. This checks that
 // the machine stack has room left and ends the run with a clear error well
 // before it would overflow.
-void checkStackDepth();
+inline void checkStackDepth();
 // Called once by the thread that runs BRIX, with the extent of its stack.
 void setStackLimits(const char* base, size_t size);
+
+namespace detail {
+// The lowest stack address a run may reach (0: no limit set).
+extern uintptr_t stackFloor;
+[[noreturn]] void stackExhausted();
+} // namespace detail
+
+// Inline: it runs at every call, run and expression.
+inline void checkStackDepth() {
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < detail::stackFloor)
+        detail::stackExhausted();
+}
 
 } // namespace brix::interp

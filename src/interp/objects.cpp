@@ -28,35 +28,41 @@ void executeClass(const PreparedStatement& statement, Frame& frame) {
     definitions.set(names::origin, Value::createCopy(Value::string(std::move(source))));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
-    object->primary = new ClassCache();
+    object->rare().primary = new ClassCache();
     // 9. Bind the name.
     frame.bind(statement.names[0], std::move(object));
 }
 
 Value instantiate(const Value& callee, Scope calleeScope) {
-    // 1. The class text without its braces.
+    // 1-2. The class text without its braces and its prepared form, kept by
+    //      the class record all copies share. An origin that is still the
+    //      very text the cache was made from needs no rendering.
     Value* origin = callee.attrs.find(names::origin);
-    std::string text = origin ? innerText(render(*origin)) : std::string();
-    // 2. Its prepared form, kept by the class record all copies share.
-    Ref<ClassCache> cache = callee.primary ? callee.primary : Ref<ClassCache>(new ClassCache());
-    if (!cache->prepared || cache->cachedSource != text) {
-        split::StatementList statements = split::splitStatements(text);
-        cache->prepared = prepareStatements(statements);
-        cache->cachedStatements = std::move(statements);
-        cache->cachedSource = std::move(text);
+    Ref<ClassCache> cache = callee.primary() ? callee.primary() : Ref<ClassCache>(new ClassCache());
+    bool fresh = cache->prepared && origin && origin->is(Tag::String) && cache->sourceOrigin.sameBuffer(origin->text);
+    if (!fresh) {
+        std::string text = origin ? innerText(render(*origin)) : std::string();
+        if (!cache->prepared || cache->cachedSource != text) {
+            split::StatementList statements = split::splitStatements(text);
+            cache->prepared = prepareStatements(statements);
+            cache->cachedStatements = std::move(statements);
+            cache->cachedSource = std::move(text);
+        }
+        cache->sourceOrigin = origin && origin->is(Tag::String) ? origin->text : Text();
     }
     Ref<TextAnnotation> prepared = cache->prepared;
     // 3. Run it with the caller's names; what it binds first becomes attributes.
     Scope definitions;
     run(*static_cast<PreparedBlock*>(prepared.get()), &calleeScope, &definitions);
     // 4-6. The new object, its methods bound to it, sharing the class's origin.
+    //      It shares the class's parse cache too: its origin is the same.
     Ref<Value> object = Value::create();
     markMethods(definitions, object);
     if (origin)
         definitions.set(names::origin, Ref<Value>(origin));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
-    object->primary = new ClassCache();
+    object->rare().primary = origin ? cache : Ref<ClassCache>(new ClassCache());
     // 7. The caller gets a copy.
     return *object;
 }

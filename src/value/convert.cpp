@@ -156,7 +156,7 @@ Value convert(Value value, Tag target) {
         return value;
     case Tag::Bytes:
         // Byte content comes only from the byte builtins, never from a conversion.
-        value.byteData.clear();
+        value.rare().byteData.clear();
         value.typeName = Tag::Bytes;
         return value;
     // Lists, objects and the rest: no rule, the value stays as it is.
@@ -209,7 +209,7 @@ long double asFloat(const Value& value) {
 ItemList asList(const Value& value) { return value.items; }
 
 std::string asBytes(const Value& value) {
-    return value.typeName == Tag::Bytes ? value.byteData.get() : std::string();
+    return value.typeName == Tag::Bytes ? value.byteData().get() : std::string();
 }
 
 } // namespace brix::value

@@ -7,102 +7,86 @@
 
 namespace brix::value {
 
-namespace {
+size_t CycleCollector::allocatedSinceCollect_ = 0;
+size_t CycleCollector::threshold_ = 100000;
 
-// The list head is a node of its own kind that holds nothing.
-class ListHead final : public GcNode {
-public:
-    ListHead() : GcNode(Tracking::None) {}
-    void traverse(GcVisitor, void*) override {}
-    void dropReferences() override {}
-};
+namespace {
 
 constexpr uint32_t unreachable = 0;
 constexpr uint32_t reachableMark = UINT32_MAX;
 
+// The working state of one collection: a count per tracked node, kept beside
+// the table so that the nodes themselves need no room for it.
+struct Collection {
+    std::vector<uint32_t> counts;
+    std::vector<GcNode*> pending;
+};
+
+Collection* current = nullptr;
+
 } // namespace
 
-static ListHead& listHead() {
-    static ListHead* head = new ListHead();
-    return *head;
-}
-
-size_t CycleCollector::trackedCount_ = 0;
-size_t CycleCollector::allocatedSinceCollect_ = 0;
-size_t CycleCollector::threshold_ = 100000;
-
-void CycleCollector::link(GcNode* node) {
-    GcNode& head = listHead();
-    if (!head.next_) {
-        head.next_ = &head;
-        head.previous_ = &head;
-    }
-    node->tracked_ = true;
-    node->next_ = head.next_;
-    node->previous_ = &head;
-    head.next_->previous_ = node;
-    head.next_ = node;
-    ++trackedCount_;
-    ++allocatedSinceCollect_;
-}
-
-void CycleCollector::unlink(GcNode* node) {
-    node->previous_->next_ = node->next_;
-    node->next_->previous_ = node->previous_;
-    node->tracked_ = false;
-    --trackedCount_;
-}
-
 size_t CycleCollector::collect() {
-    GcNode& head = listHead();
     allocatedSinceCollect_ = 0;
-    if (!head.next_ || head.next_ == &head)
+    std::vector<GcNode*>& table = nodes();
+    if (table.empty())
         return 0;
+    Collection collection;
+    current = &collection;
+    std::vector<uint32_t>& counts = collection.counts;
 
     // 1. Every tracked node starts with its full reference count...
-    for (GcNode* node = head.next_; node != &head; node = node->next_)
-        node->scratch_ = node->refCount_;
+    counts.resize(table.size());
+    for (size_t index = 0; index < table.size(); ++index)
+        counts[index] = table[index]->refCount_;
     // 2. ...less the references that come from other tracked nodes. What is
     //    left over comes from outside the graph: those nodes are roots.
-    for (GcNode* node = head.next_; node != &head; node = node->next_)
+    for (GcNode* node : table)
         node->traverse(
             [](GcNode* child, void*) {
-                if (child->tracked_ && child->scratch_ > 0)
-                    --child->scratch_;
+                if (child->index_ != GcNode::untracked) {
+                    uint32_t& count = current->counts[child->index_];
+                    if (count > 0)
+                        --count;
+                }
             },
             nullptr);
     // 3. Mark everything reachable from a root.
-    std::vector<GcNode*> pending;
-    for (GcNode* node = head.next_; node != &head; node = node->next_)
-        if (node->scratch_ != unreachable && node->scratch_ != reachableMark) {
-            node->scratch_ = reachableMark;
-            pending.push_back(node);
+    std::vector<GcNode*>& pending = collection.pending;
+    for (size_t index = 0; index < table.size(); ++index)
+        if (counts[index] != unreachable && counts[index] != reachableMark) {
+            counts[index] = reachableMark;
+            pending.push_back(table[index]);
         }
     while (!pending.empty()) {
         GcNode* node = pending.back();
         pending.pop_back();
         node->traverse(
-            [](GcNode* child, void* context) {
-                if (child->tracked_ && child->scratch_ != reachableMark) {
-                    child->scratch_ = reachableMark;
-                    static_cast<std::vector<GcNode*>*>(context)->push_back(child);
+            [](GcNode* child, void*) {
+                if (child->index_ == GcNode::untracked)
+                    return;
+                uint32_t& count = current->counts[child->index_];
+                if (count != reachableMark) {
+                    count = reachableMark;
+                    current->pending.push_back(child);
                 }
             },
-            &pending);
+            nullptr);
     }
     // 4. The rest is garbage held only by garbage. Hold each node while all of
     //    them drop their references, then let go: nothing is freed while its
-    //    neighbours still point at it.
+    //    neighbours still point at it (and the table only changes then).
     std::vector<Ref<GcNode>> garbage;
-    for (GcNode* node = head.next_; node != &head; node = node->next_)
-        if (node->scratch_ != reachableMark)
-            garbage.emplace_back(node);
+    for (size_t index = 0; index < table.size(); ++index)
+        if (counts[index] != reachableMark)
+            garbage.emplace_back(table[index]);
+    current = nullptr;
     for (auto& node : garbage)
         node->dropReferences();
     size_t reclaimed = garbage.size();
     garbage.clear();
 
-    threshold_ = std::max<size_t>(100000, trackedCount_);
+    threshold_ = std::max<size_t>(100000, table.size());
     return reclaimed;
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace brix::value {
 
@@ -36,7 +37,7 @@ public:
             delete this;
     }
     uint32_t refCount() const { return refCount_; }
-    bool isTracked() const { return tracked_; }
+    bool isTracked() const { return index_ != untracked; }
 
     // Reports every GcNode this node references.
     virtual void traverse(GcVisitor visit, void* context) = 0;
@@ -45,11 +46,10 @@ public:
 
 private:
     friend class CycleCollector;
+    static constexpr uint32_t untracked = UINT32_MAX;
     uint32_t refCount_ = 0;
-    uint32_t scratch_ = 0;
-    bool tracked_ = false;
-    GcNode* previous_ = nullptr;
-    GcNode* next_ = nullptr;
+    // The node's place in the collector's table of tracked nodes.
+    uint32_t index_ = untracked;
 };
 
 // The collector of unreachable cycles, over every tracked GcNode. It finds the
@@ -65,14 +65,33 @@ public:
     }
     // Runs a full collection now; returns how many nodes it reclaimed.
     static size_t collect();
-    static size_t trackedCount() { return trackedCount_; }
+    static size_t trackedCount() { return nodes().size(); }
 
 private:
     friend class GcNode;
-    static void link(GcNode* node);
-    static void unlink(GcNode* node);
+    // Tracked nodes sit in one table (not a linked list): a collection walks
+    // it in order, and a node costs 4 bytes of bookkeeping instead of two
+    // pointers.
+    static void link(GcNode* node) {
+        std::vector<GcNode*>& table = nodes();
+        node->index_ = static_cast<uint32_t>(table.size());
+        table.push_back(node);
+        ++allocatedSinceCollect_;
+    }
+    static void unlink(GcNode* node) {
+        std::vector<GcNode*>& table = nodes();
+        GcNode* last = table.back();
+        last->index_ = node->index_;
+        table[node->index_] = last;
+        table.pop_back();
+        node->index_ = GcNode::untracked;
+    }
+    // Never destroyed: nodes may still be released while the process exits.
+    static std::vector<GcNode*>& nodes() {
+        static auto* table = new std::vector<GcNode*>();
+        return *table;
+    }
 
-    static size_t trackedCount_;
     static size_t allocatedSinceCollect_;
     static size_t threshold_;
 };
@@ -85,7 +104,7 @@ inline GcNode::GcNode(Tracking tracking) {
 }
 
 inline GcNode::~GcNode() {
-    if (tracked_)
+    if (index_ != untracked)
         CycleCollector::unlink(this);
 }
 

@@ -40,6 +40,12 @@ NameTable& table() {
 
 NameId intern(std::string_view name) { return table().add(name); }
 
+NameId knownName(std::string_view name) {
+    auto& ids = table().ids;
+    auto found = ids.find(name);
+    return found == ids.end() ? noName : found->second;
+}
+
 const std::string& nameText(NameId id) { return table().texts[id]; }
 
 NameId argumentName(size_t index) {

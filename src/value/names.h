@@ -12,6 +12,10 @@ using NameId = uint32_t;
 
 // Returns the id of a name, interning it on first sight.
 NameId intern(std::string_view name);
+// The id of a name already interned, or noName: for looking a name up, which
+// must not grow the table (a name never interned is bound nowhere).
+inline constexpr NameId noName = UINT32_MAX;
+NameId knownName(std::string_view name);
 // The text of an interned name.
 const std::string& nameText(NameId id);
 

@@ -9,6 +9,26 @@ namespace brix::value {
 
 namespace {
 
+// The attribute name a string stands for, kept with the string's text: the
+// name in `self -> "x"` is looked up once, not at every evaluation.
+struct NameAnnotation final : TextAnnotation {
+    explicit NameAnnotation(NameId name) : id(name) {}
+    NameId id;
+};
+
+// The interned name of the right operand of "->", or noName when no scope
+// can bind it.
+NameId attributeName(const Value& right) {
+    if (!right.is(Tag::String))
+        return knownName(render(right));
+    if (auto* cached = static_cast<NameAnnotation*>(right.text.annotation(AnnotationKind::Name)))
+        return cached->id;
+    NameId id = knownName(right.text.view());
+    if (id != noName)
+        right.text.annotate(AnnotationKind::Name, Ref<TextAnnotation>(new NameAnnotation(id)));
+    return id;
+}
+
 // Two's-complement wrap-around without signed overflow: the arithmetic is
 // done on the unsigned 64-bit pattern and converted back.
 int64_t wrappingAdd(int64_t a, int64_t b) {
@@ -159,7 +179,12 @@ Value applyOperator(const Value& left, const Value& right, Operator op) {
     case Operator::Attribute: {
         // Only the name is converted. A missing attribute, or an operand
         // that has none, gives a fresh value and leaves every record alone.
-        const Value* found = left.attrs.empty() ? nullptr : left.attrs.find(intern(render(right)));
+        const Value* found = nullptr;
+        if (!left.attrs.empty()) {
+            NameId name = attributeName(right);
+            if (name != noName)
+                found = left.attrs.find(name);
+        }
         return found ? Value(*found) : Value();
     }
     case Operator::Range: {

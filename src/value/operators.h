@@ -29,6 +29,28 @@ Operator operatorFromText(std::string_view token);
 Value applyOperator(const Value& left, const Value& right, std::string_view op);
 Value applyOperator(const Value& left, const Value& right, Operator op);
 
+// OPTIMIZATION: what applyOperator gives for two integer operands under an
+// arithmetic operator other than "/" or a comparison, without its dispatch
+// and conversions. False (and `result` untouched) for anything else.
+inline bool applyIntegerOperator(const Value& left, const Value& right, Operator op, int64_t& result) {
+    if (left.typeName != Tag::Integer || right.typeName != Tag::Integer)
+        return false;
+    const int64_t a = left.intValue, b = right.intValue;
+    const uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
+    switch (op) {
+    case Operator::Add: result = static_cast<int64_t>(ua + ub); return true;
+    case Operator::Subtract: result = static_cast<int64_t>(ua - ub); return true;
+    case Operator::Multiply: result = static_cast<int64_t>(ua * ub); return true;
+    case Operator::Less: result = a < b; return true;
+    case Operator::LessEqual: result = a <= b; return true;
+    case Operator::Greater: result = a > b; return true;
+    case Operator::GreaterEqual: result = a >= b; return true;
+    case Operator::Equal: result = a == b; return true;
+    case Operator::NotEqual: result = a != b; return true;
+    default: return false;
+    }
+}
+
 // BRIX equality: objects are equal when they hold the very same attribute
 // Values under the same names; numbers compare as extended floats when either
 // side is a number; everything else compares by its rendered text.

@@ -9,7 +9,7 @@ namespace brix::value {
 namespace {
 
 // An overlay longer than this is folded into a new base.
-constexpr size_t overlayLimit = 8;
+constexpr size_t overlayLimit = 16;
 
 struct GlobalTable {
     std::vector<Ref<Value>> byName; // indexed by NameId
@@ -101,7 +101,8 @@ void Scope::set(NameId name, Ref<Value> value) {
             if (entries[index].name == name) {
                 if (overlay_->refCount() > 1) {
                     Ref<ScopeBuffer> copy = new ScopeBuffer();
-                    copy->entries = entries;
+                    copy->entries.reserve(overlayLimit + 1);
+                    copy->entries.assign(entries.begin(), entries.end());
                     overlay_ = copy;
                 }
                 overlay_->entries[index].value = std::move(value);
@@ -113,12 +114,15 @@ void Scope::set(NameId name, Ref<Value> value) {
         if (globalbuiltins::isBuiltinName(name))
             ++explicitBuiltinNames_;
     }
+    // An overlay gets room for all its entries at once: it never grows past
+    // the limit, and growing step by step would cost an allocation each time.
     if (!overlay_) {
         overlay_ = new ScopeBuffer();
+        overlay_->entries.reserve(overlayLimit + 1);
     } else if (overlay_->refCount() > 1) {
         Ref<ScopeBuffer> copy = new ScopeBuffer();
-        copy->entries.reserve(overlay_->entries.size() + 1);
-        copy->entries = overlay_->entries;
+        copy->entries.reserve(overlayLimit + 1);
+        copy->entries.assign(overlay_->entries.begin(), overlay_->entries.end());
         overlay_ = copy;
     }
     overlay_->entries.push_back({name, std::move(value)});

@@ -5,6 +5,7 @@
 
 #include "value/gc.h"
 #include "value/names.h"
+#include "value/pool.h"
 #include "value/ref.h"
 
 namespace brix::value {
@@ -22,10 +23,19 @@ class ScopeBuffer final : public GcNode {
 public:
     ScopeBuffer();
     ~ScopeBuffer() override;
+    static void* operator new(size_t);
+    static void operator delete(void* block);
     std::vector<ScopeEntry> entries;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
 };
+
+inline void* ScopeBuffer::operator new(size_t) {
+    return NodePool<sizeof(ScopeBuffer), alignof(ScopeBuffer)>::allocate();
+}
+inline void ScopeBuffer::operator delete(void* block) {
+    NodePool<sizeof(ScopeBuffer), alignof(ScopeBuffer)>::release(block);
+}
 
 // Scope maps names to shared Values: variable scopes, builtin arguments,
 // object attributes and GlobalBuiltins are all Scopes.

@@ -14,7 +14,7 @@ namespace brix::value {
 class TextAnnotation : public Counted {};
 
 // The kinds of annotation a text can carry, one slot each.
-enum class AnnotationKind : uint8_t { Program, Block, Expression, Call, Count };
+enum class AnnotationKind : uint8_t { Program, Block, Expression, Call, Name, Count };
 
 // Text is an immutable byte string shared by its copies. Copying costs a
 // reference count; the first change through a shared copy clones the bytes.
@@ -60,6 +60,10 @@ public:
         if (buffer_)
             buffer_->annotations[static_cast<size_t>(kind)] = std::move(annotation);
     }
+
+    // True when both share one buffer, so their bytes are the same (cheap;
+    // may say false for equal texts).
+    bool sameBuffer(const Text& other) const { return buffer_ && buffer_ == other.buffer_; }
 
     bool operator==(const Text& other) const { return view() == other.view(); }
     bool operator==(std::string_view other) const { return view() == other; }

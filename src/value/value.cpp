@@ -29,6 +29,34 @@ std::vector<Ref<Value>>& ItemList::mutate() {
     return buffer_->elements;
 }
 
+RareFields::RareFields(Tracking tracking) : GcNode(tracking) {}
+
+RareFields::RareFields(const RareFields& other)
+    : GcNode(Tracking::Heap), owner(other.owner), byteData(other.byteData), argNames(other.argNames),
+      native(other.native), primary(other.primary) {}
+
+RareFields::~RareFields() = default;
+
+void RareFields::traverse(GcVisitor visit, void* context) {
+    if (owner)
+        visit(owner.get(), context);
+}
+
+void RareFields::dropReferences() { owner = Ref<Value>(); }
+
+const RareFields& Value::noRareFields() {
+    static const RareFields* none = new RareFields(GcNode::Tracking::None);
+    return *none;
+}
+
+RareFields& Value::rare() {
+    if (!rare_)
+        rare_ = new RareFields();
+    else if (rare_->refCount() > 1)
+        rare_ = new RareFields(*rare_);
+    return *rare_;
+}
+
 Value::Value(const Value& other) : GcNode(Tracking::None) { copyFields(other); }
 
 Value::Value(Value&& other) noexcept : GcNode(Tracking::None) { moveFields(other); }
@@ -52,31 +80,23 @@ Value& Value::operator=(Value&& other) noexcept {
 void Value::copyFields(const Value& other) {
     isMethod = other.isMethod;
     typeName = other.typeName;
-    owner = other.owner;
-    byteData = other.byteData;
+    rare_ = other.rare_;
     text = other.text;
-    argNames = other.argNames;
     intValue = other.intValue;
     floatValue = other.floatValue;
     items = other.items;
     attrs = other.attrs;
-    native = other.native;
-    primary = other.primary;
 }
 
 void Value::moveFields(Value& other) {
     isMethod = other.isMethod;
     typeName = other.typeName;
-    owner = std::move(other.owner);
-    byteData = std::move(other.byteData);
+    rare_ = std::move(other.rare_);
     text = std::move(other.text);
-    argNames = std::move(other.argNames);
     intValue = other.intValue;
     floatValue = other.floatValue;
     items = std::move(other.items);
     attrs = std::move(other.attrs);
-    native = other.native;
-    primary = std::move(other.primary);
 }
 
 Ref<Value> Value::create() { return Ref<Value>(new Value(Tracking::Heap)); }
@@ -131,7 +151,7 @@ Value Value::bytes(std::string data) {
     Value result;
     result.typeName = Tag::Bytes;
     if (!data.empty())
-        result.byteData.mutate() = std::move(data);
+        result.rare().byteData.mutate() = std::move(data);
     return result;
 }
 
@@ -142,16 +162,18 @@ void Value::reset() {
     floatValue = 0.0L;
     items.clear();
     attrs.clear();
-    byteData.clear();
-    argNames.clear();
     isMethod = false;
-    owner = Ref<Value>();
-    native = nullptr;
+    if (rare_) {
+        Ref<ClassCache> keep = rare_->primary;
+        rare_ = Ref<RareFields>();
+        if (keep)
+            rare().primary = std::move(keep);
+    }
 }
 
 void Value::trim() {
-    if (typeName != Tag::Bytes)
-        byteData.clear();
+    if (typeName != Tag::Bytes && rare_ && !rare_->byteData.isEmptyBox())
+        rare().byteData.clear();
     if (typeName != Tag::String && typeName != Tag::Func)
         text.clear();
     if (typeName != Tag::Integer)
@@ -172,8 +194,8 @@ bool Value::hasObservableStalePayload() const {
 }
 
 void Value::traverse(GcVisitor visit, void* context) {
-    if (owner)
-        visit(owner.get(), context);
+    if (rare_)
+        visit(rare_.get(), context);
     if (items.buffer())
         visit(items.buffer(), context);
     if (attrs.baseBuffer())
@@ -183,7 +205,7 @@ void Value::traverse(GcVisitor visit, void* context) {
 }
 
 void Value::dropReferences() {
-    owner = Ref<Value>();
+    rare_ = Ref<RareFields>();
     items.clear();
     attrs.clear();
 }
@@ -192,7 +214,7 @@ void markMethods(const Scope& definitions, const Ref<Value>& owner) {
     definitions.forEach([&](NameId, Value* value) {
         if (value->typeName == Tag::Func) {
             value->isMethod = true;
-            value->owner = owner;
+            value->rare().owner = owner;
         }
     });
 }

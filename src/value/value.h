@@ -7,6 +7,7 @@
 #include "split/statements.h"
 #include "value/cow.h"
 #include "value/gc.h"
+#include "value/pool.h"
 #include "value/ref.h"
 #include "value/scope.h"
 #include "value/tags.h"
@@ -23,6 +24,8 @@ using BuiltinFn = Value (*)(Scope arguments);
 class ListBuffer final : public GcNode {
 public:
     ListBuffer() : GcNode(Tracking::Heap) {}
+    static void* operator new(size_t) { return NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::allocate(); }
+    static void operator delete(void* block) { NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::release(block); }
     std::vector<Ref<Value>> elements;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
@@ -57,8 +60,36 @@ class ClassCache final : public Counted {
 public:
     std::string cachedSource;
     split::StatementList cachedStatements;
+    // The origin text cachedSource was taken from: while an origin still
+    // shares this buffer, its class text is cachedSource without rendering.
+    Text sourceOrigin;
     // The interpreter's prepared form of cachedStatements.
     Ref<TextAnnotation> prepared;
+};
+
+// The payloads few Values carry: the owner of a bound method, the bytes of a
+// "bytes" value, named arguments, a builtin's code and the class parse cache.
+// They live out of line, so that every other Value is smaller and cheaper to
+// copy; copies share one record until one of them changes it.
+class RareFields final : public GcNode {
+public:
+    explicit RareFields(Tracking tracking = Tracking::Heap);
+    RareFields(const RareFields& other);
+    ~RareFields() override;
+    static void* operator new(size_t) { return NodePool<sizeof(RareFields), alignof(RareFields)>::allocate(); }
+    static void operator delete(void* block) { NodePool<sizeof(RareFields), alignof(RareFields)>::release(block); }
+
+    Ref<Value> owner;
+    Cow<std::string> byteData;
+    Cow<std::vector<std::string>> argNames;
+    BuiltinFn native = nullptr;
+    Ref<ClassCache> primary;
+
+    bool empty() const {
+        return !owner && byteData.isEmptyBox() && argNames.isEmptyBox() && !native && !primary;
+    }
+    void traverse(GcVisitor visit, void* context) override;
+    void dropReferences() override;
 };
 
 // Value is the one run-time datum of BRIX: a type tag and one payload field for
@@ -76,6 +107,8 @@ public:
     Value& operator=(const Value& other);
     Value& operator=(Value&& other) noexcept;
     ~Value() override = default;
+    static void* operator new(size_t);
+    static void operator delete(void* block);
 
     // A fresh heap value, tag "unspecified".
     static Ref<Value> create();
@@ -103,43 +136,53 @@ public:
     bool hasObservableStalePayload() const;
     // An integer with nothing else in it: what a fresh integer looks like.
     bool isPlainInteger() const {
-        return typeName == Tag::Integer && !isMethod && !owner && byteData.isEmptyBox() && text.empty() &&
-               argNames.isEmptyBox() && floatValue == 0.0L && items.empty() && attrs.size() == 0 && !native &&
-               !primary;
+        return typeName == Tag::Integer && !isMethod && (!rare_ || rare_->empty()) && text.empty() &&
+               floatValue == 0.0L && items.empty() && attrs.size() == 0;
     }
     bool isNumeric() const { return typeName == Tag::Integer || typeName == Tag::Float; }
 
     bool is(Tag tag) const { return typeName == tag; }
 
-    // The fields, in the order of the value record.
+    // The fields of the value record. The rare ones are read here and
+    // changed through rare().
     bool isMethod = false;
     Tag typeName = Tag::Unspecified;
-    Ref<Value> owner;
-    Cow<std::string> byteData;
+    // Set while the value sits in the interpreter's list of values that need a
+    // trim before the next statement.
+    bool pendingTrim = false;
+    const Ref<Value>& owner() const { return rareOrNone().owner; }
+    const Cow<std::string>& byteData() const { return rareOrNone().byteData; }
     Text text;
-    Cow<std::vector<std::string>> argNames;
+    const Cow<std::vector<std::string>>& argNames() const { return rareOrNone().argNames; }
     int64_t intValue = 0;
     long double floatValue = 0.0L;
     ItemList items;
     Scope attrs;
-    BuiltinFn native = nullptr;
-    Ref<ClassCache> primary;
+    BuiltinFn native() const { return rareOrNone().native; }
+    const Ref<ClassCache>& primary() const { return rareOrNone().primary; }
 
-    // Set while the value sits in the interpreter's list of values that need a
-    // trim before the next statement.
-    bool pendingTrim = false;
+    // The rare fields, writable: made on first use, copied first when shared.
+    RareFields& rare();
 
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
 
 private:
     explicit Value(Tracking tracking) : GcNode(tracking) {}
+    const RareFields& rareOrNone() const { return rare_ ? *rare_ : noRareFields(); }
+    static const RareFields& noRareFields();
+
+    Ref<RareFields> rare_;
+
     void copyFields(const Value& other);
     void moveFields(Value& other);
 };
 
 // Makes every "func" Value of `definitions` a method bound to `owner`.
 void markMethods(const Scope& definitions, const Ref<Value>& owner);
+
+inline void* Value::operator new(size_t) { return NodePool<sizeof(Value), alignof(Value)>::allocate(); }
+inline void Value::operator delete(void* block) { NodePool<sizeof(Value), alignof(Value)>::release(block); }
 
 inline Value Value::integer(int64_t number) {
     Value result;

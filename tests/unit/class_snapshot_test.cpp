@@ -95,7 +95,7 @@ TEST_F(ClassSnapshot, ReadsAnObjectWithoutAttributes) {
     const Value object = readClassSnapshot("C()");
     EXPECT_EQ(object.typeName, Tag::Scaffold);
     EXPECT_TRUE(object.attrs.empty());
-    EXPECT_TRUE(object.primary); // every object carries a parse cache
+    EXPECT_TRUE(object.primary()); // every object carries a parse cache
 }
 
 TEST_F(ClassSnapshot, ReadsTheWorkedExample) {
@@ -113,8 +113,8 @@ TEST_F(ClassSnapshot, RebuildsNestedObjectsSeparately) {
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(inner->typeName, Tag::Scaffold);
     EXPECT_EQ(attribute(*inner, "x")->intValue, 1);
-    ASSERT_TRUE(inner->primary);
-    EXPECT_NE(inner->primary.get(), object.primary.get());
+    ASSERT_TRUE(inner->primary());
+    EXPECT_NE(inner->primary().get(), object.primary().get());
 }
 
 TEST_F(ClassSnapshot, BindsFunctionsToTheNewObject) {
@@ -126,9 +126,9 @@ TEST_F(ClassSnapshot, BindsFunctionsToTheNewObject) {
     EXPECT_TRUE(method->isMethod);
     // The owner is the heap object the result was copied from: it shares the
     // very attribute Values of the result.
-    ASSERT_TRUE(method->owner);
-    EXPECT_EQ(method->owner->typeName, Tag::Scaffold);
-    EXPECT_EQ(attribute(*method->owner, "n"), attribute(object, "n"));
+    ASSERT_TRUE(method->owner());
+    EXPECT_EQ(method->owner()->typeName, Tag::Scaffold);
+    EXPECT_EQ(attribute(*method->owner(), "n"), attribute(object, "n"));
     EXPECT_FALSE(attribute(object, "n")->isMethod);
 }
 

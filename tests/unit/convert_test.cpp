@@ -28,7 +28,7 @@ Value builtinStub(Scope) { return Value(); }
 
 Value cfunc() {
     Value value = tagged(Tag::Cfunc);
-    value.native = &builtinStub;
+    value.rare().native = &builtinStub;
     return value;
 }
 
@@ -210,11 +210,11 @@ TEST(Convert, ToBytesIsAlwaysEmpty) {
     for (const Value& input : {stringValue("abc"), Value::integer(5), listOf({Value::integer(1)}), Value()}) {
         Value result = convert(input, Tag::Bytes);
         EXPECT_EQ(result.typeName, Tag::Bytes);
-        EXPECT_TRUE(result.byteData.get().empty());
+        EXPECT_TRUE(result.byteData().get().empty());
         EXPECT_EQ(asBytes(input), "");
     }
     // Bytes stay bytes, content and all.
-    EXPECT_EQ(convert(Value::bytes("xy"), Tag::Bytes).byteData.get(), "xy");
+    EXPECT_EQ(convert(Value::bytes("xy"), Tag::Bytes).byteData().get(), "xy");
     EXPECT_EQ(asBytes(Value::bytes("xy")), "xy");
 }
 
@@ -243,17 +243,17 @@ TEST(Convert, OtherFieldsAreCarriedOver) {
     // The stale payloads stay until the engine's trim; so do the fields a
     // conversion never looks at.
     Value source = listOf({Value::integer(1)});
-    source.argNames.mutate() = {"x"};
-    source.native = &builtinStub;
+    source.rare().argNames.mutate() = {"x"};
+    source.rare().native = &builtinStub;
     source.isMethod = true;
-    source.primary = new ClassCache();
+    source.rare().primary = new ClassCache();
     Value result = convert(source, Tag::String);
     EXPECT_EQ(result.text.str(), "[1]");
     EXPECT_EQ(result.items.buffer(), source.items.buffer());
-    EXPECT_EQ(result.argNames.get(), std::vector<std::string>{"x"});
-    EXPECT_EQ(result.native, &builtinStub);
+    EXPECT_EQ(result.argNames().get(), std::vector<std::string>{"x"});
+    EXPECT_EQ(result.native(), &builtinStub);
     EXPECT_TRUE(result.isMethod);
-    EXPECT_EQ(result.primary.get(), source.primary.get());
+    EXPECT_EQ(result.primary().get(), source.primary().get());
 
     // A string made from an object keeps the object's attributes.
     const Value instance = object();

@@ -93,10 +93,10 @@ TEST_F(EncodeBuiltins, ByteTextOnlyForBytes) {
     EXPECT_EQ(builtinEncodeBytes(callWith(stringValue("AB"))).text.str(), "");
     const Value bytes = builtinDecodeBytes(callWith(stringValue("065066")));
     EXPECT_EQ(bytes.typeName, Tag::Bytes);
-    EXPECT_EQ(bytes.byteData.get(), "AB");
+    EXPECT_EQ(bytes.byteData().get(), "AB");
     const Value empty = builtinDecodeBytes(callWith(stringValue("")));
     EXPECT_EQ(empty.typeName, Tag::Bytes);
-    EXPECT_TRUE(empty.byteData.get().empty());
+    EXPECT_TRUE(empty.byteData().get().empty());
 }
 
 TEST_F(EncodeBuiltins, SaveAndReconstructClass) {

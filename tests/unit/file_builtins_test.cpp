@@ -175,7 +175,7 @@ TEST_F(FileBuiltins, BinaryFilesRoundTripEveryByte) {
     writeRaw("in", bytes);
     Value read = callBuiltin(brix::fs::builtinReadBinFile, {text("in")});
     EXPECT_EQ(read.typeName, Tag::Bytes);
-    EXPECT_EQ(read.byteData.get(), bytes);
+    EXPECT_EQ(read.byteData().get(), bytes);
 
     callBuiltin(brix::fs::builtinWriteBinFile, {text("out"), read});
     EXPECT_EQ(contentOf("out"), bytes);
@@ -186,17 +186,17 @@ TEST_F(FileBuiltins, ReadBinFileGivesExactlyTheFileSize) {
     big[0] = '\0';
     big.back() = '\xff';
     writeRaw("big", big);
-    EXPECT_EQ(callBuiltin(brix::fs::builtinReadBinFile, {text("big")}).byteData.get(), big);
+    EXPECT_EQ(callBuiltin(brix::fs::builtinReadBinFile, {text("big")}).byteData().get(), big);
 
     writeRaw("three", "a\0c"s);
-    EXPECT_EQ(callBuiltin(brix::fs::builtinReadBinFile, {text("three")}).byteData.get(), "a\0c"s);
+    EXPECT_EQ(callBuiltin(brix::fs::builtinReadBinFile, {text("three")}).byteData().get(), "a\0c"s);
 }
 
 TEST_F(FileBuiltins, ReadBinFileOfAnEmptyFileGivesEmptyBytes) {
     writeRaw("empty", "");
     Value result = callBuiltin(brix::fs::builtinReadBinFile, {text("empty")});
     EXPECT_EQ(result.typeName, Tag::Bytes);
-    EXPECT_EQ(result.byteData.get(), "");
+    EXPECT_EQ(result.byteData().get(), "");
 }
 
 TEST_F(FileBuiltins, WriteBinFileOfAValueThatIsNotBytesLeavesAnEmptyFile) {

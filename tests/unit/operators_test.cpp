@@ -236,10 +236,10 @@ protected:
         method = Value::createCopy(Value::function("{ end 1 }"));
         method->isMethod = true;
         owner = Value::create();
-        method->owner = owner;
+        method->rare().owner = owner;
         object.attrs.set(intern("run"), method);
         object.attrs.set(intern("size"), Value::createCopy(Value::integer(4)));
-        object.primary = new ClassCache();
+        object.rare().primary = new ClassCache();
     }
     Value object;
     Ref<Value> method;
@@ -254,7 +254,7 @@ TEST_F(AttributeRead, GivesACopyOfTheAttribute) {
     const Value run = applyOperator(object, stringValue("run"), "->");
     EXPECT_EQ(run.typeName, Tag::Func);
     EXPECT_TRUE(run.isMethod);
-    EXPECT_EQ(run.owner.get(), owner.get());
+    EXPECT_EQ(run.owner().get(), owner.get());
     EXPECT_EQ(run.text.str(), "{ end 1 }");
     // A copy, not the record itself.
     EXPECT_NE(&run, method.get());
@@ -379,6 +379,31 @@ TEST(RepeatText, CountsOfZeroOrLessGiveNothing) {
     EXPECT_EQ(repeatText("ab", INT64_MIN), "");
     EXPECT_EQ(repeatText("", INT64_MAX), "");
     EXPECT_THROW(repeatText("ab", INT64_MAX), std::length_error);
+}
+
+TEST(IntegerShortcut, GivesWhatTheGeneralOperatorGives) {
+    const int64_t numbers[] = {0, 1, -1, 2, 7, -7, INT64_MAX, INT64_MIN, INT64_MAX - 1, INT64_MIN + 1, 1LL << 53};
+    const Operator operators[] = {Operator::Add,     Operator::Subtract,  Operator::Multiply,
+                                  Operator::Less,    Operator::LessEqual, Operator::Greater,
+                                  Operator::GreaterEqual, Operator::Equal, Operator::NotEqual};
+    for (int64_t a : numbers)
+        for (int64_t b : numbers)
+            for (Operator op : operators) {
+                int64_t quick = 0;
+                ASSERT_TRUE(applyIntegerOperator(Value::integer(a), Value::integer(b), op, quick));
+                Value general = applyOperator(Value::integer(a), Value::integer(b), op);
+                EXPECT_EQ(general.typeName, Tag::Integer);
+                EXPECT_EQ(quick, general.intValue) << a << " op " << static_cast<int>(op) << " " << b;
+            }
+}
+
+TEST(IntegerShortcut, StepsAsideForOtherOperandsAndOperators) {
+    int64_t quick = 42;
+    EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::floating(1.5L), Operator::Add, quick));
+    EXPECT_FALSE(applyIntegerOperator(Value::string(std::string("1")), Value::integer(1), Operator::Equal, quick));
+    EXPECT_FALSE(applyIntegerOperator(Value::integer(6), Value::integer(3), Operator::Divide, quick));
+    EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::integer(0), Operator::And, quick));
+    EXPECT_EQ(quick, 42);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
         record->attrs.set(intern("a"), Value::createCopy(Value::integer(1)));
         Ref<Value> method = Value::createCopy(Value::function("{ end self }"));
         method->isMethod = true;
-        method->owner = record;
+        method->rare().owner = record;
         record->attrs.set(intern("run"), method);
     }
     void TearDown() override {
@@ -75,7 +75,7 @@ TEST_F(ObjectReflection, GetAttrGivesACopy) {
     const Value method = builtinGetAttr(callWith({*record, stringValue("run")}));
     EXPECT_EQ(method.typeName, Tag::Func);
     EXPECT_TRUE(method.isMethod);
-    EXPECT_EQ(method.owner.get(), record.get());
+    EXPECT_EQ(method.owner().get(), record.get());
 }
 
 TEST_F(ObjectReflection, GetAttrSharesTheAttributesOwnList) {
@@ -130,19 +130,19 @@ TEST(ReflectionBuiltins, SetArgMapReplacesTheParameterNames) {
     const Value result = builtinSetArgMap(arguments);
     EXPECT_EQ(result.typeName, Tag::Func);
     EXPECT_EQ(result.text.str(), "{ end x }");
-    EXPECT_EQ(result.argNames.get(), (std::vector<std::string>{"x", "y"}));
-    EXPECT_EQ(arguments.find(names::arg0)->argNames.get(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(result.argNames().get(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(arguments.find(names::arg0)->argNames().get(), (std::vector<std::string>{"x", "y"}));
 
     // The names are the elements' texts.
     const Value numbered =
         builtinSetArgMap(callWith({Value::function("{ }"), listOf({Value::integer(3), Value::floating(0.5L)})}));
-    EXPECT_EQ(numbered.argNames.get(), (std::vector<std::string>{"3", "0.5"}));
+    EXPECT_EQ(numbered.argNames().get(), (std::vector<std::string>{"3", "0.5"}));
 
     // An empty list gives back the default names.
     const Value restored = builtinSetArgMap(callWith({result, Value::list()}));
-    EXPECT_TRUE(restored.argNames.get().empty());
+    EXPECT_TRUE(restored.argNames().get().empty());
     // So does anything that is not a list.
-    EXPECT_TRUE(builtinSetArgMap(callWith({result, stringValue("x")})).argNames.get().empty());
+    EXPECT_TRUE(builtinSetArgMap(callWith({result, stringValue("x")})).argNames().get().empty());
 }
 
 // A builtin of the test's own in the process-wide table, so that a scope

@@ -137,7 +137,7 @@ TEST(TypeBuiltins, Size) {
 TEST(TypeBuiltins, TypeofGivesTheTagAsStored) {
     Value cfunc;
     cfunc.typeName = Tag::Cfunc;
-    cfunc.native = &builtinStub;
+    cfunc.rare().native = &builtinStub;
     Value object;
     object.typeName = Tag::Scaffold;
     Value deleted = Value::integer(1);

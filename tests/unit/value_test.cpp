@@ -25,11 +25,11 @@ TEST(ValueLifeCycle, AFreshValueIsUnspecifiedAndEmpty) {
     EXPECT_EQ(fresh.floatValue, 0.0L);
     EXPECT_TRUE(fresh.items.empty());
     EXPECT_TRUE(fresh.attrs.empty());
-    EXPECT_TRUE(fresh.byteData.get().empty());
-    EXPECT_TRUE(fresh.argNames.get().empty());
+    EXPECT_TRUE(fresh.byteData().get().empty());
+    EXPECT_TRUE(fresh.argNames().get().empty());
     EXPECT_FALSE(fresh.isMethod);
-    EXPECT_FALSE(fresh.owner);
-    EXPECT_EQ(fresh.native, nullptr);
+    EXPECT_FALSE(fresh.owner());
+    EXPECT_EQ(fresh.native(), nullptr);
     EXPECT_EQ(Value::create()->typeName, Tag::Unspecified);
 }
 
@@ -64,31 +64,31 @@ TEST(ValueLifeCycle, ACopySharesTheAttributeValues) {
 
 TEST(ValueLifeCycle, TextsAndBytesAreCopiedAsData) {
     Value source = Value::function("{ a }");
-    source.argNames.mutate() = {"x", "y"};
-    source.byteData.mutate() = "bytes";
+    source.rare().argNames.mutate() = {"x", "y"};
+    source.rare().byteData.mutate() = "bytes";
     Value copy = source;
     copy.text.mutate() += "!";
-    copy.argNames.mutate().push_back("z");
-    copy.byteData.mutate() += "!";
+    copy.rare().argNames.mutate().push_back("z");
+    copy.rare().byteData.mutate() += "!";
     EXPECT_EQ(source.text.str(), "{ a }");
-    EXPECT_EQ(source.argNames.get(), (std::vector<std::string>{"x", "y"}));
-    EXPECT_EQ(source.byteData.get(), "bytes");
+    EXPECT_EQ(source.argNames().get(), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(source.byteData().get(), "bytes");
     EXPECT_EQ(copy.text.str(), "{ a }!");
 }
 
 TEST(ValueLifeCycle, FlagsAndPointersAreCopiedAsTheyAre) {
     Value source = Value::function("{ }");
     source.isMethod = true;
-    source.owner = Value::create();
-    source.native = &builtinStub;
+    source.rare().owner = Value::create();
+    source.rare().native = &builtinStub;
     Value assigned;
     assigned = source;
     EXPECT_TRUE(assigned.isMethod);
-    EXPECT_EQ(assigned.owner.get(), source.owner.get());
-    EXPECT_EQ(assigned.native, &builtinStub);
+    EXPECT_EQ(assigned.owner().get(), source.owner().get());
+    EXPECT_EQ(assigned.native(), &builtinStub);
     EXPECT_EQ(assigned.typeName, Tag::Func);
     const Value constructed(source);
-    EXPECT_EQ(constructed.owner.get(), source.owner.get());
+    EXPECT_EQ(constructed.owner().get(), source.owner().get());
 }
 
 TEST(ValueLifeCycle, SelfAssignmentChangesNothing) {
@@ -110,48 +110,48 @@ TEST(ValueLifeCycle, AssigningAnElementOfTheValuesOwnList) {
 TEST(ValueLifeCycle, TheClassCacheIsSharedByCopiesOfCopies) {
     Ref<Value> classRecord = Value::create();
     classRecord->typeName = Tag::Scaffold;
-    classRecord->primary = new ClassCache();
+    classRecord->rare().primary = new ClassCache();
     const Value copy = *classRecord;
     Value copyOfCopy;
     copyOfCopy = copy;
-    EXPECT_EQ(copyOfCopy.primary.get(), classRecord->primary.get());
+    EXPECT_EQ(copyOfCopy.primary().get(), classRecord->primary().get());
     // A body split through one copy is there for every other.
-    copyOfCopy.primary->cachedSource = "{ a = 1 }";
-    copyOfCopy.primary->cachedStatements = {{"a", "=", "1"}};
-    EXPECT_EQ(copy.primary->cachedSource, "{ a = 1 }");
-    EXPECT_EQ(classRecord->primary->cachedStatements.size(), 1u);
+    copyOfCopy.primary()->cachedSource = "{ a = 1 }";
+    copyOfCopy.primary()->cachedStatements = {{"a", "=", "1"}};
+    EXPECT_EQ(copy.primary()->cachedSource, "{ a = 1 }");
+    EXPECT_EQ(classRecord->primary()->cachedStatements.size(), 1u);
 }
 
 TEST(ValueLifeCycle, ResetEmptiesEverythingButTheClassCache) {
     const Ref<Value> element = Value::createCopy(Value::integer(5));
     const Ref<Value> attribute = Value::createCopy(stringValue("kept"));
     Value value = Value::function("{ }");
-    value.argNames.mutate() = {"x"};
-    value.byteData.mutate() = "b";
+    value.rare().argNames.mutate() = {"x"};
+    value.rare().byteData.mutate() = "b";
     value.intValue = 3;
     value.floatValue = 1.5L;
     value.items.mutate().push_back(element);
     value.attrs.set(intern("a"), attribute);
     value.isMethod = true;
-    value.owner = Value::create();
-    value.native = &builtinStub;
-    value.primary = new ClassCache();
-    ClassCache* cache = value.primary.get();
+    value.rare().owner = Value::create();
+    value.rare().native = &builtinStub;
+    value.rare().primary = new ClassCache();
+    ClassCache* cache = value.primary().get();
 
     value.reset();
     EXPECT_EQ(value.typeName, Tag::Empty); // not "unspecified"
     EXPECT_EQ(tagText(value.typeName), "");
     EXPECT_TRUE(value.text.empty());
-    EXPECT_TRUE(value.argNames.get().empty());
-    EXPECT_TRUE(value.byteData.get().empty());
+    EXPECT_TRUE(value.argNames().get().empty());
+    EXPECT_TRUE(value.byteData().get().empty());
     EXPECT_EQ(value.intValue, 0);
     EXPECT_EQ(value.floatValue, 0.0L);
     EXPECT_TRUE(value.items.empty());
     EXPECT_TRUE(value.attrs.empty());
     EXPECT_FALSE(value.isMethod);
-    EXPECT_FALSE(value.owner);
-    EXPECT_EQ(value.native, nullptr);
-    EXPECT_EQ(value.primary.get(), cache);
+    EXPECT_FALSE(value.owner());
+    EXPECT_EQ(value.native(), nullptr);
+    EXPECT_EQ(value.primary().get(), cache);
     // What the value pointed to is not touched.
     EXPECT_EQ(element->intValue, 5);
     EXPECT_EQ(attribute->text.str(), "kept");
@@ -165,14 +165,14 @@ Value everyPayload(Tag tag) {
     value.text = Text("text");
     value.intValue = 7;
     value.floatValue = 2.5L;
-    value.byteData.mutate() = "bytes";
+    value.rare().byteData.mutate() = "bytes";
     value.items.mutate().push_back(Value::createCopy(Value::integer(1)));
     value.attrs.set(intern("a"), Value::createCopy(Value::integer(2)));
-    value.argNames.mutate() = {"x"};
+    value.rare().argNames.mutate() = {"x"};
     value.isMethod = true;
-    value.owner = Value::create();
-    value.native = &builtinStub;
-    value.primary = new ClassCache();
+    value.rare().owner = Value::create();
+    value.rare().native = &builtinStub;
+    value.rare().primary = new ClassCache();
     return value;
 }
 
@@ -194,22 +194,22 @@ TEST(ValueLifeCycle, TrimKeepsOnlyThePayloadOfTheTag) {
     };
     for (const auto& c : cases) {
         Value value = everyPayload(c.tag);
-        Value* owner = value.owner.get();
-        ClassCache* cache = value.primary.get();
+        Value* owner = value.owner().get();
+        ClassCache* cache = value.primary().get();
         value.trim();
         const std::string tag(tagText(c.tag));
         EXPECT_EQ(!value.text.empty(), c.text) << tag;
         EXPECT_EQ(value.intValue != 0, c.integer) << tag;
         EXPECT_EQ(value.floatValue != 0.0L, c.floating) << tag;
-        EXPECT_EQ(!value.byteData.get().empty(), c.bytes) << tag;
+        EXPECT_EQ(!value.byteData().get().empty(), c.bytes) << tag;
         EXPECT_EQ(!value.items.empty(), c.items) << tag;
         EXPECT_EQ(!value.attrs.empty(), c.attrs) << tag;
         // Never trimmed: a builtin keeps its native function, a method its binding.
-        EXPECT_EQ(value.argNames.get(), std::vector<std::string>{"x"}) << tag;
+        EXPECT_EQ(value.argNames().get(), std::vector<std::string>{"x"}) << tag;
         EXPECT_TRUE(value.isMethod) << tag;
-        EXPECT_EQ(value.owner.get(), owner) << tag;
-        EXPECT_EQ(value.native, &builtinStub) << tag;
-        EXPECT_EQ(value.primary.get(), cache) << tag;
+        EXPECT_EQ(value.owner().get(), owner) << tag;
+        EXPECT_EQ(value.native(), &builtinStub) << tag;
+        EXPECT_EQ(value.primary().get(), cache) << tag;
         EXPECT_EQ(value.typeName, c.tag) << tag;
         EXPECT_FALSE(value.hasObservableStalePayload()) << tag;
     }
@@ -247,7 +247,7 @@ TEST(ValueLifeCycle, MakersSetTagAndPayload) {
     EXPECT_EQ(Value::floating(0.25L).floatValue, 0.25L);
     EXPECT_EQ(Value::list().typeName, Tag::List);
     EXPECT_EQ(Value::function("{ }").typeName, Tag::Func);
-    EXPECT_EQ(Value::bytes("ab").byteData.get(), "ab");
+    EXPECT_EQ(Value::bytes("ab").byteData().get(), "ab");
     const Ref<Value> heap = Value::createCopy(Value::integer(8));
     EXPECT_EQ(heap->intValue, 8);
     EXPECT_TRUE(Value::integer(1).isNumeric());

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+// Whether NodePool keeps its own free lists (off under the address sanitizer).
+#ifndef BRIX_POOL_ENABLED
+#if defined(__SANITIZE_ADDRESS__)
+#define BRIX_POOL_ENABLED 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRIX_POOL_ENABLED 0
+#endif
+#endif
+#endif
+#ifndef BRIX_POOL_ENABLED
+#define BRIX_POOL_ENABLED 1
+#endif
+
+namespace brix::value {
+
+// NodePool hands out blocks of one size for the interpreter's small heap
+// objects (Values, scope and list storage), which are made and dropped by the
+// million: a free list is much cheaper than the general allocator and needs
+// no header per block. Freed blocks are kept for reuse, not given back.
+//
+// Only the interpreter's thread makes and drops these objects. Under the
+// address sanitizer the pool steps aside, so that every block is checked.
+template <size_t Size, size_t Align> class NodePool {
+public:
+    static void* allocate() {
+#if BRIX_POOL_ENABLED
+        if (Slot* slot = free_) {
+            free_ = slot->next;
+            return slot;
+        }
+        return refill();
+#else
+        return ::operator new(Size, std::align_val_t(Align));
+#endif
+    }
+
+    static void release(void* block) {
+#if BRIX_POOL_ENABLED
+        Slot* slot = static_cast<Slot*>(block);
+        slot->next = free_;
+        free_ = slot;
+#else
+        ::operator delete(block, std::align_val_t(Align));
+#endif
+    }
+
+private:
+    struct Slot {
+        Slot* next;
+    };
+    static_assert(Size >= sizeof(Slot) && Size % Align == 0);
+    static constexpr size_t slabBytes = 64 * 1024;
+
+    static void* refill() {
+        constexpr size_t count = slabBytes / Size;
+        char* slab = static_cast<char*>(::operator new(count * Size, std::align_val_t(Align)));
+        // Keep the first block; the others go on the free list.
+        for (size_t index = count - 1; index >= 1; --index) {
+            Slot* slot = reinterpret_cast<Slot*>(slab + index * Size);
+            slot->next = free_;
+            free_ = slot;
+        }
+        return slab;
+    }
+
+    static inline Slot* free_ = nullptr;
+};
+
+} // namespace brix::value
