@@ -56,16 +56,15 @@ constexpr size_t interpreterStackSize = size_t(4) << 30;
     }
 }
 
-struct ThreadResult {
-    int status = 0;
-};
-
-void* interpreterThread(void* argument) {
+[[noreturn]] void* interpreterThread(void*) {
     // The usable stack lies below this frame.
     auto* base = static_cast<const char*>(__builtin_frame_address(0));
     interp::setStackLimits(base, interpreterStackSize - (size_t(1) << 20));
-    static_cast<ThreadResult*>(argument)->status = runInterpreter();
-    return nullptr;
+    int status = runInterpreter();
+    // Leave from here: tearing down a thread with a 4 GiB stack is work that
+    // nobody waits for.
+    output::flush();
+    std::_Exit(status);
 }
 
 } // namespace
@@ -86,18 +85,18 @@ int runInterpreter() {
 int runOnLargeStack() {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    ThreadResult result;
     pthread_t thread;
     if (pthread_attr_setstacksize(&attributes, interpreterStackSize) != 0 ||
-        pthread_create(&thread, &attributes, interpreterThread, &result) != 0) {
+        pthread_create(&thread, &attributes, interpreterThread, nullptr) != 0) {
         // No room for the large stack: run on this one, with the depth check
         // measured against it.
         pthread_attr_destroy(&attributes);
         return runInterpreter();
     }
     pthread_attr_destroy(&attributes);
+    // The interpreter's thread ends the process itself.
     pthread_join(thread, nullptr);
-    return result.status;
+    return 0;
 }
 
 } // namespace brix::start

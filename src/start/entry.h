@@ -10,7 +10,9 @@ namespace brix::start {
 int runInterpreter();
 
 // Runs `runInterpreter` on a thread with a stack large enough for deep BRIX
-// recursion, and gives its exit status.
+// recursion; that thread ends the process with the exit status (output
+// flushed). Only when no such thread can be made does it run here and give
+// the status back.
 int runOnLargeStack();
 
 } // namespace brix::start
