@@ -150,7 +150,7 @@ std::array<int, 2> wakeUpPipe{-1, -1};
 
 void setSignalEpilogue(std::string_view bytes) {
     signalEpilogueLength = 0;
-    if (bytes.size() > signalEpilogue.size())
+    if (bytes.empty() || bytes.size() > signalEpilogue.size())
         return;
     std::memcpy(signalEpilogue.data(), bytes.data(), bytes.size());
     signalEpilogueLength = static_cast<sig_atomic_t>(bytes.size());
@@ -495,6 +495,37 @@ void waitForKey(Reader& state, LineEditor& editor) {
     }
 }
 
+// Whether a byte is text to insert, as opposed to a control key or the start
+// of an escape sequence.
+bool isTextByte(unsigned char byte) { return byte >= 0x20 && byte != 0x7F; }
+
+// Adds to `key`, a text byte, the text bytes that are there already (pasted
+// text), so that the editor draws them at once instead of byte by byte. Stops
+// before anything else, which stays for the next key.
+void takePastedText(Reader& state, std::string& key) {
+    constexpr size_t mostAtOnce = 4096;
+    while (key.size() < mostAtOnce) {
+        if (state.position < state.filled) {
+            auto next = static_cast<unsigned char>(state.block[state.position]);
+            if (!isTextByte(next))
+                return;
+            key += static_cast<char>(next);
+            ++state.position;
+            continue;
+        }
+        // Byte by byte from the terminal, so that nothing after the text is
+        // taken from it before its time.
+        std::optional<unsigned char> byte = terminalByte(0);
+        if (!byte)
+            return;
+        if (!isTextByte(*byte)) {
+            keepForLater(state, std::string_view(reinterpret_cast<const char*>(&*byte), 1));
+            return;
+        }
+        key += static_cast<char>(*byte);
+    }
+}
+
 // One line edited at the terminal (see line_editor.h). The terminal is raw
 // while the line is edited and in its own mode again afterwards.
 std::string editLine(Reader& state) {
@@ -512,6 +543,8 @@ std::string editLine(Reader& state) {
             state.ended = true;
             return editor.text();
         }
+        if (key->size() == 1 && isTextByte(static_cast<unsigned char>((*key)[0])))
+            takePastedText(state, *key);
         editor.resize(terminalWidth());
         show(editor.press(*key), editor);
         switch (editor.state()) {

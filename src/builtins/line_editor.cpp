@@ -11,6 +11,17 @@ namespace brix::builtins::input {
 namespace {
 
 constexpr char escape = '\x1b';
+
+// The editing keys as input::keyCodes gives them: the cursor-key prefix and
+// the key's own code.
+constexpr unsigned char cursorKeyPrefix = 224;
+constexpr unsigned char keyUp = 72;
+constexpr unsigned char keyDown = 80;
+constexpr unsigned char keyLeft = 75;
+constexpr unsigned char keyRight = 77;
+constexpr unsigned char keyHome = 71;
+constexpr unsigned char keyEnd = 79;
+constexpr unsigned char keyDelete = 83;
 // What a byte that is no valid UTF-8 looks like on the screen: U+FFFD, as a
 // UTF-8 terminal would show it anyway, but with a known width of 1.
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -187,6 +198,7 @@ struct Layout {
     bool endsAtMargin = false;
 };
 
+// Whether the geometry says where the text starts on a row of known width.
 bool knows(const ScreenGeometry& geometry) {
     return geometry.width > 0 && geometry.startColumn && *geometry.startColumn >= 0 &&
            *geometry.startColumn < geometry.width;
@@ -250,7 +262,8 @@ Place placeOf(const Layout& layout, size_t offset) { return layout.places[glyphA
 std::string controlSequence(int count, char final) { return "\x1b[" + std::to_string(count) + final; }
 
 // The relative moves from one place to another: up or down, then sideways.
-// Neither the rows nor the columns before the text are ever written.
+// Moving relative to the text is what keeps the editor free of knowing
+// anything about the prompt before it.
 std::string move(Place from, Place to) {
     std::string bytes;
     if (to.row < from.row)
@@ -296,16 +309,15 @@ std::string LineEditor::press(std::string_view key) {
     if (key.size() > 1 && key[0] == escape) {
         flushPartial();
         std::string codes = keyCodes(key);
-        // Editing keys come as the cursor-key prefix 224 and the key's code.
-        if (codes.size() == 2 && static_cast<unsigned char>(codes[0]) == 224) {
+        if (codes.size() == 2 && static_cast<unsigned char>(codes[0]) == cursorKeyPrefix) {
             switch (static_cast<unsigned char>(codes[1])) {
-            case 72: recall(-1); break;
-            case 80: recall(1); break;
-            case 75: moveLeft(); break;
-            case 77: moveRight(); break;
-            case 71: cursor_ = 0; break;
-            case 79: cursor_ = buffer_.size(); break;
-            case 83: deleteUnder(); break;
+            case keyUp: recall(-1); break;
+            case keyDown: recall(1); break;
+            case keyLeft: moveLeft(); break;
+            case keyRight: moveRight(); break;
+            case keyHome: cursor_ = 0; break;
+            case keyEnd: cursor_ = buffer_.size(); break;
+            case keyDelete: deleteUnder(); break;
             default: break;
             }
         }
@@ -405,6 +417,7 @@ void LineEditor::deleteBefore() {
     size_t end = cursor_;
     moveLeft();
     buffer_.erase(cursor_, end - cursor_);
+    snapCursor();
 }
 
 void LineEditor::deleteUnder() {
@@ -426,8 +439,16 @@ void LineEditor::recall(int step) {
 
 void LineEditor::snapCursor() {
     // An insertion can join the bytes after the cursor to the glyph before it
-    // (a base character typed before a combining mark); the cursor then goes
-    // to the end of that glyph.
+    // (a base character typed before a combining mark, a lead byte before
+    // stray continuation bytes); the cursor then goes to the end of that
+    // glyph.
+    // OPTIMIZATION: only a continuation byte or a mark after the cursor can
+    // do that, so pasted text at the end of a line is not laid out per byte.
+    if (cursor_ >= buffer_.size())
+        return;
+    std::optional<Decoded> next = decodeAt(buffer_, cursor_);
+    if (next && columnsOf(next->codePoint) != 0)
+        return;
     Layout layout = layOut(buffer_, geometry_);
     size_t index = glyphAt(layout, cursor_);
     if (index > 0) {
