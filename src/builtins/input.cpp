@@ -265,6 +265,7 @@ public:
         if (stopHandlerInstalled)
             ::sigaction(SIGTSTP, &previousStopAction, nullptr);
     }
+
 private:
     bool active_ = false;
 };

@@ -22,6 +22,9 @@ constexpr unsigned char keyRight = 77;
 constexpr unsigned char keyHome = 71;
 constexpr unsigned char keyEnd = 79;
 constexpr unsigned char keyDelete = 83;
+
+// The byte that Ctrl and `letter` send.
+constexpr unsigned char control(char letter) { return static_cast<unsigned char>(letter & 0x1F); }
 // What a byte that is no valid UTF-8 looks like on the screen: U+FFFD, as a
 // UTF-8 terminal would show it anyway, but with a known width of 1.
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -331,24 +334,24 @@ std::string LineEditor::press(std::string_view key) {
         }
         flushPartial();
         switch (byte) {
-        case 0x01: cursor_ = 0; break;              // Ctrl-A
-        case 0x02: moveLeft(); break;               // Ctrl-B
-        case 0x04:                                  // Ctrl-D
+        case control('A'): cursor_ = 0; break;
+        case control('B'): moveLeft(); break;
+        case control('D'):
             if (buffer_.empty()) {
                 state_ = EditState::EndOfInput;
                 return refresh();
             }
             deleteUnder();
             break;
-        case 0x05: cursor_ = buffer_.size(); break; // Ctrl-E
-        case 0x06: moveRight(); break;              // Ctrl-F
-        case 0x08:                                  // Backspace, as some terminals send it
+        case control('E'): cursor_ = buffer_.size(); break;
+        case control('F'): moveRight(); break;
+        case control('H'): // Backspace, as some terminals send it.
         case 0x7F: deleteBefore(); break;
         case '\t': insert("\t"); break;
-        case 0x0B: buffer_.erase(cursor_); break;   // Ctrl-K
-        case 0x0E: recall(1); break;                // Ctrl-N
-        case 0x10: recall(-1); break;               // Ctrl-P
-        case 0x15:                                  // Ctrl-U
+        case control('K'): buffer_.erase(cursor_); break;
+        case control('N'): recall(1); break;
+        case control('P'): recall(-1); break;
+        case control('U'):
             buffer_.erase(0, cursor_);
             cursor_ = 0;
             break;
@@ -511,7 +514,8 @@ std::string LineEditor::refresh() {
 // --- Cursor report -------------------------------------------------------------
 
 std::optional<int> takeCursorReport(std::string& bytes) {
-    for (size_t start = bytes.find(escape); start != std::string::npos; start = bytes.find(escape, start + 1)) {
+    for (size_t start = bytes.find(escape); start != std::string::npos;
+         start = bytes.find(escape, start + 1)) {
         size_t position = start + 1;
         if (position >= bytes.size() || bytes[position] != '[')
             continue;

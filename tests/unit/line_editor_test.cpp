@@ -134,7 +134,9 @@ public:
     }
 
     // Where the next character would go: the cursor, past a pending wrap.
-    std::pair<int, int> cursor() const { return pendingWrap_ ? std::pair{row_ + 1, 0} : std::pair{row_, column_}; }
+    std::pair<int, int> cursor() const {
+        return pendingWrap_ ? std::pair{row_ + 1, 0} : std::pair{row_, column_};
+    }
     int column() const { return column_; }
     const std::vector<std::string>& faults() const { return faults_; }
 
@@ -210,7 +212,8 @@ private:
         }
         size_t index = start + 2;
         std::string parameters;
-        while (index < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[index])) || bytes[index] == ';'))
+        while (index < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[index])) || bytes[index] == ';'))
             parameters += bytes[index++];
         if (index >= bytes.size()) {
             fault("cut sequence");
@@ -231,7 +234,8 @@ private:
             break;
         case 'm': break; // Colours do not matter here.
         case 'n': break; // A request for the cursor's position.
-        default: fault(std::string("unknown sequence ") + std::string(bytes.substr(start, index + 1 - start)));
+        default:
+            fault(std::string("unknown sequence ") + std::string(bytes.substr(start, index + 1 - start)));
         }
         return index + 1;
     }
@@ -299,9 +303,11 @@ LineEditor editorAfter(const Keys& keys, const LineHistory& history = LineHistor
 
 TEST(LineEditor, KeysEditTheLine) {
     const std::string eAcute = "\xc3\xa9";
-    const std::string sun = "\xe6\x97\xa5";          // a wide CJK character
-    const std::string grin = "\xf0\x9f\x98\x80";     // an emoji of four bytes
-    const std::string combining = "e\xcc\x81";       // e and a combining acute
+    const std::string sun = "\xe6\x97\xa5";      // a wide CJK character
+    const std::string grin = "\xf0\x9f\x98\x80"; // an emoji of four bytes
+    const std::string combining = "e\xcc\x81";   // e and a combining acute
+    const std::string invalid = "\xff\x80";      // no UTF-8 at all
+    const std::string cutSun = sun.substr(0, 2); // its last byte missing
     const LineCase cases[] = {
         {"plain text", typed("abc") + Keys{enter}, "abc"},
         {"line feed also finishes", typed("abc") + Keys{"\n"}, "abc"},
@@ -313,8 +319,8 @@ TEST(LineEditor, KeysEditTheLine) {
         {"right stops at the end", typed("ab") + repeated(right, 3) + Keys{"X", enter}, "abX"},
         {"home and end", typed("abc") + Keys{home, "X", endKey, "Y", enter}, "XabcY"},
         {"Ctrl-A and Ctrl-E", typed("abc") + Keys{ctrlA, "X", ctrlE, "Y", enter}, "XabcY"},
-        {"other home and end sequences", typed("ab") + Keys{"\x1bOH", "X", "\x1b[4~", "Y", "\x1b[1~", "Z", enter},
-         "ZXabY"},
+        {"other home and end sequences",
+         typed("ab") + Keys{"\x1bOH", "X", "\x1b[4~", "Y", "\x1b[1~", "Z", enter}, "ZXabY"},
         {"Ctrl-B and Ctrl-F", typed("abc") + Keys{"\x02", "\x02", "\x06", "X", enter}, "abXc"},
         {"backspace", typed("abc") + Keys{backspace, enter}, "ab"},
         {"backspace as Ctrl-H", typed("abc") + Keys{"\b", enter}, "ab"},
@@ -328,20 +334,25 @@ TEST(LineEditor, KeysEditTheLine) {
         {"Ctrl-U", typed("abcd") + Keys{left, ctrlU, enter}, "d"},
         {"tab is kept", typed("a\tb") + Keys{enter}, "a\tb"},
         {"other control keys do nothing", typed("a\x07\x0c\x12") + Keys{"b", enter}, "ab"},
-        {"unknown sequences do nothing", typed("a") + Keys{"\x1b", "\x1bOP", "\x1b[Z", "\x1b[2~", "\x1bx", enter}, "a"},
+        {"unknown sequences do nothing",
+         typed("a") + Keys{"\x1b", "\x1bOP", "\x1b[Z", "\x1b[2~", "\x1bx", enter}, "a"},
         {"a late cursor report does nothing", typed("a") + Keys{"\x1b[12;5R", enter}, "a"},
         {"modified arrows move", typed("abc") + Keys{"\x1b[1;5D", "X", enter}, "abXc"},
-        {"two-byte character", typed("h" + eAcute + "llo") + repeated(left, 4) + Keys{"X", enter}, "hX" + eAcute + "llo"},
+        {"two-byte character", typed("h" + eAcute + "llo") + repeated(left, 4) + Keys{"X", enter},
+         "hX" + eAcute + "llo"},
         {"left steps over a whole character", typed("a" + eAcute) + Keys{left, "X", enter}, "aX" + eAcute},
         {"backspace deletes a whole character", typed("a" + sun) + Keys{backspace, enter}, "a"},
         {"delete takes a whole emoji", typed(grin + "b") + Keys{home, deleteKey, enter}, "b"},
-        {"a combining mark goes with its letter", typed("a" + combining) + Keys{left, "X", enter}, "aX" + combining},
+        {"a combining mark goes with its letter", typed("a" + combining) + Keys{left, "X", enter},
+         "aX" + combining},
         {"backspace over a letter and its mark", typed(combining + "z") + Keys{left, backspace, enter}, "z"},
         {"a letter typed before a lone mark takes it", typed("\xcc\x81") + Keys{home, "e", "X", enter},
          combining + "X"},
-        {"invalid bytes come back as they are", typed("a\xff\x80" "b") + Keys{enter}, "a\xff\x80" "b"},
-        {"a cut character comes back as it is", typed("\xe6\x97" "a") + Keys{enter}, "\xe6\x97" "a"},
-        {"a cut character before a key", typed("\xe6\x97") + Keys{left, "a", enter}, "\xe6" "a\x97"},
+        {"invalid bytes come back as they are", typed("a" + invalid + "b") + Keys{enter},
+         "a" + invalid + "b"},
+        {"a cut character comes back as it is", typed(cutSun + "a") + Keys{enter}, cutSun + "a"},
+        {"a cut character before a key", typed(cutSun) + Keys{left, "a", enter},
+         cutSun.substr(0, 1) + "a" + cutSun.substr(1)},
         {"keys given together", {"abc", "\x02", "XY", enter}, "abXYc"},
     };
     for (const LineCase& each : cases) {
@@ -358,12 +369,14 @@ TEST(LineEditor, UpAndDownWalkTheHistory) {
         {"up twice gives the one before", {up, up, enter}, "one"},
         {"up stops at the oldest", {up, up, up, up, enter}, "one"},
         {"Ctrl-P and Ctrl-N", {"\x10", "\x10", "\x0e", enter}, "two"},
-        {"down past the newest gives back the typed line", typed("new") + Keys{up, up, down, down, enter}, "new"},
+        {"down past the newest gives back the typed line", typed("new") + Keys{up, up, down, down, enter},
+         "new"},
         {"down at the typed line does nothing", typed("new") + Keys{down, enter}, "new"},
         {"a recalled line can be edited", {up, left, "X", enter}, "twXo"},
         {"edits last while walking", {up, "!", up, down, enter}, "two!"},
         {"the typed line keeps its edits too", typed("ne") + Keys{up, down, "w", enter}, "new"},
-        {"the cursor goes to the end of a recalled line", typed("abcdef") + Keys{home, up, "X", enter}, "twoX"},
+        {"the cursor goes to the end of a recalled line", typed("abcdef") + Keys{home, up, "X", enter},
+         "twoX"},
     };
     for (const LineCase& each : cases) {
         LineEditor editor = editorAfter(each.keys, history);
@@ -393,13 +406,16 @@ TEST(LineEditor, CtrlDOnAnEmptyLineIsTheEndOfInput) {
     };
     const Case cases[] = {
         {"at once", {ctrlD}, EditState::EndOfInput, ""},
-        {"after the line was emptied", typed("ab") + Keys{backspace, backspace, ctrlD}, EditState::EndOfInput, ""},
+        {"after the line was emptied", typed("ab") + Keys{backspace, backspace, ctrlD}, EditState::EndOfInput,
+         ""},
         {"keys after the end are ignored", {ctrlD, "x", enter}, EditState::EndOfInput, ""},
         {"not on a line with text", typed("ab") + Keys{home, ctrlD}, EditState::Editing, "b"},
         {"keys after Enter are ignored", typed("ab") + Keys{enter, "x", ctrlD}, EditState::Finished, "ab"},
         {"still editing", typed("ab"), EditState::Editing, "ab"},
         {"a character not complete yet counts", typed("\xc3"), EditState::Editing, "\xc3"},
-        {"at the cursor", typed("ab") + Keys{left, "\xc3"}, EditState::Editing, "a\xc3" "b"},
+        {"at the cursor", typed("ab") + Keys{left, "\xc3"}, EditState::Editing,
+         "a\xc3"
+         "b"},
     };
     for (const Case& each : cases) {
         LineEditor editor = editorAfter(each.keys);
@@ -482,16 +498,19 @@ const std::vector<ScreenCase>& screenCases() {
     const std::string sun = "\xe6\x97\xa5";
     const std::string grin = "\xf0\x9f\x98\x80";
     static const std::vector<ScreenCase> cases = {
-        {"typing and editing", typed("hello world") + repeated(left, 3) + Keys{"X", backspace, home, deleteKey, endKey,
-                                                                                "!", ctrlU, "a"}},
-        {"wide and combining characters", typed(sun + "a" + grin + "e\xcc\x81" + sun + sun) + repeated(left, 4) +
-                                              Keys{"b", backspace, backspace, home, right, "c", endKey, backspace}},
-        {"a line wrapped over rows", typed("abcdefghijklmnopqrstuvwxyz0123") + repeated(left, 14) +
-                                         Keys{"X", "Y", home, "Z", deleteKey, endKey, backspace, ctrlA, ctrlK}},
+        {"typing and editing", typed("hello world") + repeated(left, 3) +
+                                   Keys{"X", backspace, home, deleteKey, endKey, "!", ctrlU, "a"}},
+        {"wide and combining characters",
+         typed(sun + "a" + grin + "e\xcc\x81" + sun + sun) + repeated(left, 4) +
+             Keys{"b", backspace, backspace, home, right, "c", endKey, backspace}},
+        {"a line wrapped over rows",
+         typed("abcdefghijklmnopqrstuvwxyz0123") + repeated(left, 14) +
+             Keys{"X", "Y", home, "Z", deleteKey, endKey, backspace, ctrlA, ctrlK}},
         {"history of longer and shorter lines", {up, up, down, up, up, up, down, down, "z"}},
         {"filling rows to the margin", typed("abcdefghijklmnopqrstuvwx") + repeated(backspace, 6) +
                                            typed("123456789") + repeated(left, 9) + repeated(right, 9)},
-        {"wide characters at the margin", typed("ab" + sun + sun + sun + sun + sun + sun + sun) + repeated(left, 8) +
+        {"wide characters at the margin", typed("ab" + sun + sun + sun + sun + sun + sun + sun) +
+                                              repeated(left, 8) +
                                               Keys{"x", backspace, endKey, backspace, "yz"}},
         {"tab shown in caret form", typed("a\tb") + Keys{left, left, backspace, "c"}},
     };
@@ -515,7 +534,8 @@ TEST(LineEditor, WithoutAKnownGeometryLinesThatFitAreShownRight) {
 TEST(LineEditor, EnterAndTheSignalEpilogueLeaveTheCursorAfterTheLine) {
     for (int width : {80, 12, 8}) {
         SCOPED_TRACE(width);
-        for (const std::string& text : {std::string("abcdefghijklmnopq"), std::string("abcdef"), std::string()}) {
+        for (const std::string& text :
+             {std::string("abcdefghijklmnopq"), std::string("abcdef"), std::string()}) {
             TestTerminal terminal(width);
             terminal.write("> ");
             terminal.protectUpToCursor();
@@ -636,7 +656,9 @@ public:
         }
         return true;
     }
-    void send(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void send(std::string_view bytes) {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     // Answers a request as a terminal would, the cursor being in `column`.
     void answer(int column) { send("\x1b[1;" + std::to_string(column + 1) + "R"); }
 
@@ -706,7 +728,8 @@ public:
 private:
     int requests() const {
         int count = 0;
-        for (size_t at = screen_.find("\x1b[6n"); at != std::string::npos; at = screen_.find("\x1b[6n", at + 1))
+        for (size_t at = screen_.find("\x1b[6n"); at != std::string::npos;
+             at = screen_.find("\x1b[6n", at + 1))
             ++count;
         return count;
     }
