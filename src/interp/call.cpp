@@ -65,6 +65,7 @@ Value call(const Text& token, const Scope& scope) {
             if (Value* found = scope.find(name))
                 calleeScope.set(name, Ref<Value>(found));
     } else {
+        scope.compact();
         calleeScope = scope;
     }
     for (auto& [name, value] : arguments)

@@ -130,7 +130,7 @@ void Scope::set(NameId name, Ref<Value> value) {
         fold();
 }
 
-void Scope::fold() {
+void Scope::fold() const {
     Ref<ScopeBuffer> merged = new ScopeBuffer();
     auto& out = merged->entries;
     std::vector<ScopeEntry> over = overlay_ ? overlay_->entries : std::vector<ScopeEntry>();

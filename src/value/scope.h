@@ -80,6 +80,14 @@ public:
     // This Scope with every GlobalBuiltins entry put in, replacing entries of
     // the same names: the working scope a run starts from.
     Scope withBuiltinsInstalled() const;
+    // Folds a larger overlay into the base. Copies taken afterwards share
+    // the base and start overlays of their own that stay small: a call's
+    // scope, a copy of its caller's lookup view with the arguments added,
+    // then costs little however many names the caller sees.
+    void compact() const {
+        if (overlay_ && overlay_->entries.size() > 2)
+            fold();
+    }
     // The Scope of every name of `under` and `over`; where both bind a name,
     // the Value of `over` is taken.
     static Scope layered(const Scope& under, const Scope& over);
@@ -97,10 +105,11 @@ public:
 private:
     Value* findExplicit(NameId name) const;
     bool inOverlay(NameId name) const;
-    void fold();
+    void fold() const;
 
-    Ref<ScopeBuffer> base_;
-    Ref<ScopeBuffer> overlay_;
+    // Mutable: compact() changes how the entries are kept, never which.
+    mutable Ref<ScopeBuffer> base_;
+    mutable Ref<ScopeBuffer> overlay_;
     uint32_t explicitCount_ = 0;        // distinct names with an entry of their own
     uint32_t explicitBuiltinNames_ = 0; // of those, how many are builtin names
     bool includesBuiltins_ = false;
