@@ -397,7 +397,12 @@ void LineEditor::flushPartial() {
 }
 
 void LineEditor::insert(std::string_view bytes) {
-    buffer_.insert(cursor_, bytes);
+    // Built anew rather than inserted in place: GCC 12's optimiser warns
+    // falsely about overlapping copies in std::string::insert here.
+    std::string joined;
+    joined.reserve(buffer_.size() + bytes.size());
+    joined.append(buffer_, 0, cursor_).append(bytes).append(buffer_, cursor_);
+    buffer_ = std::move(joined);
     cursor_ += bytes.size();
     snapCursor();
 }
