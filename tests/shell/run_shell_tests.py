@@ -189,6 +189,13 @@ class Terminal:
                 raise Failure(f"terminal: no {what} within {seconds} seconds; the screen shows:\n{screen}")
             time.sleep(0.1)
 
+    def wait_for_end(self, what: str, seconds: float = 20) -> None:
+        deadline = time.monotonic() + seconds
+        while subprocess.run(["tmux", "-L", self.socket, "has-session", "-t", "shell"],
+                             capture_output=True).returncode == 0:
+            check(time.monotonic() < deadline, what)
+            time.sleep(0.1)
+
     def close(self) -> None:
         subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True, timeout=30)
 
@@ -256,11 +263,7 @@ def case_terminal(brix: str, folder: str) -> int:
 
         # The end of input (Ctrl-D on an empty line) ends the shell.
         terminal.key("C-d")
-        deadline = time.monotonic() + 20
-        while subprocess.run(["tmux", "-L", terminal.socket, "has-session", "-t", "shell"],
-                             capture_output=True).returncode == 0:
-            check(time.monotonic() < deadline, "terminal: Ctrl-D did not end the shell")
-            time.sleep(0.1)
+        terminal.wait_for_end("terminal: Ctrl-D did not end the shell")
     finally:
         terminal.close()
     return 0
@@ -348,11 +351,7 @@ def case_line_editing(brix: str, folder: str) -> int:
               f"line_editing: a prompt lost its colours:\n{terminal.coloured_screen()!r}")
 
         terminal.key("C-d")
-        deadline = time.monotonic() + 20
-        while subprocess.run(["tmux", "-L", terminal.socket, "has-session", "-t", "shell"],
-                             capture_output=True).returncode == 0:
-            check(time.monotonic() < deadline, "line_editing: Ctrl-D did not end the shell")
-            time.sleep(0.1)
+        terminal.wait_for_end("line_editing: Ctrl-D did not end the shell")
     finally:
         terminal.close()
     return 0
