@@ -78,12 +78,17 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
         if (frame.result.ended)
             break;
     }
-    // Write back: the visible scope first, so that when both are the same
-    // Scope it ends up holding N.
-    if (visible)
-        *visible = frame.working();
-    if (definition)
-        *definition = frame.definitions();
+    // Write back W into the visible scope and N into the definition scope;
+    // when both are the same Scope it ends up holding N. The frame ends
+    // here, so its scopes are moved out, not copied.
+    if (visible && definition && visible == definition) {
+        *definition = std::move(frame.definitions());
+    } else {
+        if (visible)
+            *visible = std::move(frame.working());
+        if (definition)
+            *definition = std::move(frame.definitions());
+    }
     return result;
 }
 
