@@ -10,6 +10,8 @@ namespace {
 
 // An overlay longer than this is folded into a new base.
 constexpr size_t overlayLimit = 16;
+// Room an overlay starts with: most stay this small.
+constexpr size_t overlayStart = 6;
 
 struct GlobalTable {
     std::vector<Ref<Value>> byName; // indexed by NameId
@@ -101,7 +103,7 @@ void Scope::set(NameId name, Ref<Value> value) {
             if (entries[index].name == name) {
                 if (overlay_->refCount() > 1) {
                     Ref<ScopeBuffer> copy = new ScopeBuffer();
-                    copy->entries.reserve(overlayLimit + 1);
+                    copy->entries.reserve(std::max(overlayStart, entries.size()));
                     copy->entries.assign(entries.begin(), entries.end());
                     overlay_ = copy;
                 }
@@ -114,14 +116,14 @@ void Scope::set(NameId name, Ref<Value> value) {
         if (globalbuiltins::isBuiltinName(name))
             ++explicitBuiltinNames_;
     }
-    // An overlay gets room for all its entries at once: it never grows past
-    // the limit, and growing step by step would cost an allocation each time.
+    // An overlay starts with room for a few entries (most never need more)
+    // and a copy with room for one more than it copies.
     if (!overlay_) {
         overlay_ = new ScopeBuffer();
-        overlay_->entries.reserve(overlayLimit + 1);
+        overlay_->entries.reserve(overlayStart);
     } else if (overlay_->refCount() > 1) {
         Ref<ScopeBuffer> copy = new ScopeBuffer();
-        copy->entries.reserve(overlayLimit + 1);
+        copy->entries.reserve(std::max(overlayStart, overlay_->entries.size() + 1));
         copy->entries.assign(overlay_->entries.begin(), overlay_->entries.end());
         overlay_ = copy;
     }
