@@ -11,6 +11,8 @@
 # environment:
 #   FUZZ_FLAGS          more libFuzzer flags, e.g. "-fork=2" or "-jobs=4 -workers=2"
 #   FUZZ_NO_BUILD=1     skip the build
+#   FUZZ_WORK           the folder for seeds, corpora, findings and logs
+#                       (default build/fuzz/work)
 set -euo pipefail
 
 seconds=${1:-60}
@@ -22,7 +24,7 @@ fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build/fuzz
-work=$build/work
+work=${FUZZ_WORK:-$build/work}
 
 if [[ -z ${FUZZ_NO_BUILD:-} ]]; then
     (cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz)
