@@ -84,8 +84,17 @@ for target in "${targets[@]}"; do
     # The last status line: "#N DONE cov: ..." in one process, "#N: cov: ..."
     # in fork mode.
     last=$(grep -E '^#[0-9]+([[:space:]]+DONE|:) ' "$log" | tail -1 || true)
-    runs=${last%%[:[:space:]]*}
-    summary+=("$(printf '%-15s %-6s runs=%-9s %s' "$target" "$status" "${runs#\#}" "cov:${last#*cov:}")")
+    if [[ -z $last ]]; then
+        # A finding among the seeds stops the target before its first
+        # status line; the last line it did print says how far it got.
+        last=$(grep -E '^#[0-9]+[[:space:]]' "$log" | tail -1 || true)
+    fi
+    if [[ -n $last ]]; then
+        runs=${last%%[:[:space:]]*}
+        summary+=("$(printf '%-15s %-6s runs=%-9s %s' "$target" "$status" "${runs#\#}" "cov:${last#*cov:}")")
+    else
+        summary+=("$(printf '%-15s %-6s (no status line, see %s)' "$target" "$status" "$log")")
+    fi
     if [[ $status == FAILED ]]; then
         grep -E 'ERROR|SUMMARY|brix fuzz:|Test unit written' "$log" | head -20 >&2 || true
     fi
