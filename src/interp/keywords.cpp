@@ -172,7 +172,9 @@ void executeAlso(const PreparedStatement& statement, Frame& frame) {
         std::ifstream stream(path, std::ios::in);
         std::string line;
         for (size_t number = 0; std::getline(stream, line); ++number) {
-            if (!line.empty() && line.back() == '\r')
+            // Only a carriage return before a line feed goes; one at the very
+            // end of a file without a final line feed is part of the line.
+            if (!stream.eof() && !line.empty() && line.back() == '\r')
                 line.pop_back();
             output::write("line " + std::to_string(number) + "\r");
             text += line;
