@@ -487,20 +487,12 @@ def main():
         if registry and number == 0:
             names = check_completeness(path, examples, registry, problems)
             print(f"{path}: {names} builtin names and {len(KEYWORDS)} keywords to show")
-        for example in examples:
-            failures = run_example(brix, example)
+        results = [(example.program.line, run_example(brix, example)) for example in examples]
+        results += [(session.line, run_session(brix, session, {})) for session in sessions]
+        for line, failures in results:
             if failures:
                 failed += 1
-                for failure in failures:
-                    problems.append(f"{path}:{example.program.line}: {failure}")
-            else:
-                passed += 1
-        for session in sessions:
-            failures = run_session(brix, session, {})
-            if failures:
-                failed += 1
-                for failure in failures:
-                    problems.append(f"{path}:{session.line}: {failure}")
+                problems.extend(f"{path}:{line}: {failure}" for failure in failures)
             else:
                 passed += 1
     for problem in problems:
