@@ -23,6 +23,16 @@ GlobalTable& globalTable() {
     return *table;
 }
 
+// The Value a sorted base binds to the name, or null.
+Value* findInBase(const ScopeBuffer* base, NameId name) {
+    if (!base)
+        return nullptr;
+    const auto& entries = base->entries;
+    auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                  [](const ScopeEntry& entry, NameId n) { return entry.name < n; });
+    return found != entries.end() && found->name == name ? found->value.get() : nullptr;
+}
+
 } // namespace
 
 ScopeBuffer::ScopeBuffer() : GcNode(Tracking::Heap) {}
@@ -80,14 +90,7 @@ Value* Scope::findExplicit(NameId name) const {
         for (const auto& entry : overlay_->entries)
             if (entry.name == name)
                 return entry.value.get();
-    if (base_) {
-        const auto& entries = base_->entries;
-        auto found = std::lower_bound(entries.begin(), entries.end(), name,
-                                      [](const ScopeEntry& entry, NameId n) { return entry.name < n; });
-        if (found != entries.end() && found->name == name)
-            return found->value.get();
-    }
-    return nullptr;
+    return findInBase(base_.get(), name);
 }
 
 Value* Scope::find(NameId name) const {
@@ -111,7 +114,8 @@ void Scope::set(NameId name, Ref<Value> value) {
                 return;
             }
     }
-    if (!findExplicit(name)) {
+    // Not in the overlay (searched above): new unless the base binds it.
+    if (!findInBase(base_.get(), name)) {
         ++explicitCount_;
         if (globalbuiltins::isBuiltinName(name))
             ++explicitBuiltinNames_;
