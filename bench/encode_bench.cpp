@@ -94,9 +94,9 @@ Ref<Value> heap(Value value) {
 
 // A list whose list text is about `size` bytes: strings (some long, as the
 // base64 files of a library snapshot are), numbers and small nested lists.
-std::vector<Ref<Value>> listOfTextSize(size_t size) {
+std::vector<brix::value::ListSlot> listOfTextSize(size_t size) {
     std::mt19937 random(3);
-    std::vector<Ref<Value>> elements;
+    std::vector<brix::value::ListSlot> elements;
     size_t written = 1;
     while (written < size) {
         Ref<Value> element;

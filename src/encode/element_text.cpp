@@ -34,7 +34,7 @@ void appendElementText(std::string& out, const value::Value& element) {
         out += '"';
         break;
     case Tag::List:
-        appendListText(out, element.items.elements());
+        appendListText(out, element.items.slots());
         break;
     case Tag::Integer:
         out += value::formatInteger(element.intValue);

@@ -33,7 +33,7 @@ class NestingGuard {
 void appendElementText(std::string& out, const value::Value& element);
 // Appends the list text of `elements`: "(", the element texts separated by
 // one space, ")".
-void appendListText(std::string& out, const std::vector<value::Ref<value::Value>>& elements);
+void appendListText(std::string& out, const std::vector<value::ListSlot>& elements);
 // Appends the class snapshot text of `attributes`: "C(", one "(name value)"
 // entry per attribute in byte-wise name order separated by one space, ")".
 void appendClassSnapshot(std::string& out, const value::Scope& attributes);

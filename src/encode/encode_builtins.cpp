@@ -54,7 +54,7 @@ Value builtinLz77Decompress(value::Scope arguments) {
 
 Value builtinEncodeList(value::Scope arguments) {
     const Value& list = requireArgument(arguments, 0, "encodelist");
-    return naming("encodelist", [&] { return Value::string(writeListText(list.items.elements())); });
+    return naming("encodelist", [&] { return Value::string(writeListText(list.items.slots())); });
 }
 
 Value builtinDecodeList(value::Scope arguments) {

@@ -20,41 +20,44 @@ namespace {
 
 } // namespace
 
-void appendListText(std::string& out, const std::vector<Ref<Value>>& elements) {
+void appendListText(std::string& out, const std::vector<value::ListSlot>& elements) {
     NestingGuard level;
     out += '(';
     bool first = true;
-    for (const Ref<Value>& element : elements) {
+    value::forEachElementView(elements, [&](const Value* element) {
         if (!first)
             out += ' ';
         first = false;
         if (element)
             appendElementText(out, *element);
-    }
+    });
     out += ')';
 }
 
-std::string writeListText(const std::vector<Ref<Value>>& elements) {
+std::string writeListText(const std::vector<value::ListSlot>& elements) {
     std::string out;
     appendListText(out, elements);
     return out;
 }
 
-std::vector<Ref<Value>> readListText(std::string_view text) {
+std::vector<value::ListSlot> readListText(std::string_view text) {
     NestingGuard level;
     if (text.size() < 2)
         throw value::BrixError("unreadable list text " + quoteForMessage(text));
     // The enclosing characters are dropped whatever they are, so "[1]" reads
     // like "(1)".
     const std::string_view inside = text.substr(1, text.size() - 2);
-    std::vector<Ref<Value>> elements;
+    std::vector<value::ListSlot> elements;
     if (inside.empty())
         return elements;
     const split::StatementList statements = split::splitStatements(inside);
     const split::Statement& tokens = statements.front();
     elements.reserve(tokens.size());
-    for (const std::string& token : tokens)
-        elements.push_back(readLiteral(token));
+    for (const std::string& token : tokens) {
+        value::ListSlot element(readLiteral(token));
+        element.unboxIfUnshared();
+        elements.push_back(std::move(element));
+    }
     return elements;
 }
 

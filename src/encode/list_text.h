@@ -16,15 +16,15 @@ namespace brix::encode {
 // give an empty element text. The elements are not changed. Raises BrixError
 // when lists and objects nest more than maxNesting levels (a list that holds
 // itself).
-std::string writeListText(const std::vector<value::Ref<value::Value>>& elements);
+std::string writeListText(const std::vector<value::ListSlot>& elements);
 
-// The elements of a list `text`, as new heap Values. Its first and last
+// The elements of a list `text`, as new list elements. Its first and last
 // characters are dropped unchecked; the rest is split like source text and
 // every token of the first statement is read with readLiteral. A line end at
 // the top level therefore ends the list; an unbalanced text raises the
 // splitter's ParserError. Raises BrixError for a text of fewer than two
 // characters and for a token readLiteral cannot read.
-std::vector<value::Ref<value::Value>> readListText(std::string_view text);
+std::vector<value::ListSlot> readListText(std::string_view text);
 
 // The Value one element `token` of a list text (or one attribute value of a
 // class snapshot text) stands for, as a new heap Value. The first rule that

@@ -77,11 +77,25 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
                 return;
         return;
     }
-    // The very element Values, so that assigning to "element" changes the list.
+    // The very element Values, so that assigning to "element" changes the
+    // list. An element kept as a plain integer gets its Value only while the
+    // body runs with it, and goes back to being an integer when nothing else
+    // took hold of it, so a loop over a long list of numbers does not leave
+    // a Value behind for each of them.
     ItemList elements = collection.items;
-    for (const Ref<Value>& element : elements)
-        if (!runBody(element))
+    for (size_t index = 0; index < elements.size(); ++index) {
+        const bool goOn = runBody(Ref<Value>(elements[index]));
+        if (index > 0)
+            elements.slotAt(index - 1).unboxIfUnshared();
+        if (!goOn) {
+            block = Scope();
+            elements.slotAt(index).unboxIfUnshared();
             return;
+        }
+    }
+    block = Scope();
+    if (!elements.empty())
+        elements.slotAt(elements.size() - 1).unboxIfUnshared();
 }
 
 void executeUntil(const PreparedStatement& statement, Frame& frame) {
@@ -105,8 +119,9 @@ void executeList(const PreparedStatement& statement, Frame& frame) {
 void executeAdd(const PreparedStatement& statement, Frame& frame) {
     Ref<Value> target = boundName(statement, frame, "add");
     Value item = evaluateIn(frame, token(statement, 1, "add"));
-    Ref<Value> element = Value::createCopy(std::move(item));
-    noteStale(*element, 0);
+    ListSlot element = ListSlot::copyOf(std::move(item));
+    if (Value* held = element.held())
+        noteStale(*held, 0);
     target->items.mutate().push_back(std::move(element));
     noteStale(*target, frame.id);
 }
@@ -132,8 +147,9 @@ void executeWhere(const PreparedStatement& statement, Frame& frame) {
     token(statement, 2, "where");
     int64_t position = -1;
     ItemList elements = target->items;
+    Value scratch;
     for (size_t index = 0; index < elements.size(); ++index)
-        if (valuesEqual(*elements[index], wanted)) {
+        if (valuesEqual(elements.view(index, scratch), wanted)) {
             position = static_cast<int64_t>(index);
             break;
         }

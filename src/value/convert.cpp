@@ -44,7 +44,7 @@ void appendRendered(std::string& out, const Value& value);
 void appendListText(std::string& out, const Value& list) {
     RenderDepthGuard guard;
     out += '[';
-    for (const auto& element : list.items) {
+    list.items.forEachView([&](const Value* element) {
         if (element->typeName == Tag::String) {
             out += '"';
             out += element->text.view();
@@ -53,7 +53,7 @@ void appendListText(std::string& out, const Value& list) {
             appendRendered(out, *element);
         }
         out += ", ";
-    }
+    });
     if (!list.items.empty())
         out.resize(out.size() - 2);
     out += ']';
@@ -81,10 +81,10 @@ void appendRendered(std::string& out, const Value& value) {
 void appendFunctionListText(std::string& out, const Value& list) {
     RenderDepthGuard guard;
     out += '[';
-    for (const auto& element : list.items) {
+    list.items.forEachView([&](const Value* element) {
         appendRendered(out, *element);
         out += " ,";
-    }
+    });
     if (!list.items.empty())
         out.resize(out.size() - 2);
     out += ']';

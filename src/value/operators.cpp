@@ -252,11 +252,11 @@ Value rangeList(int32_t start, int32_t end) {
     // A range that ends at -1 starts with the pair start, -1: the form an
     // expression ending in ":" gives.
     if (pair) {
-        elements.push_back(Value::createCopy(Value::integer(start)));
-        elements.push_back(Value::createCopy(Value::integer(-1)));
+        elements.push_back(ListSlot::integer(start));
+        elements.push_back(ListSlot::integer(-1));
     }
     for (int64_t number = first; number < last; ++number)
-        elements.push_back(Value::createCopy(Value::integer(number)));
+        elements.push_back(ListSlot::integer(number));
     return result;
 }
 

@@ -3,25 +3,42 @@
 namespace brix::value {
 
 void ListBuffer::traverse(GcVisitor visit, void* context) {
-    for (auto& element : elements)
-        if (element)
-            visit(element.get(), context);
+    for (const ListSlot& element : elements)
+        if (Value* value = element.held())
+            visit(value, context);
 }
 
 void ListBuffer::dropReferences() {
-    std::vector<Ref<Value>> dropped;
+    std::vector<ListSlot> dropped;
     dropped.swap(elements);
 }
 
-const std::vector<Ref<Value>>& ItemList::none() {
-    static const std::vector<Ref<Value>> instance;
+Value* ListSlot::box() {
+    if (isInteger())
+        *this = ListSlot(Value::createCopy(Value::integer(integerValue())));
+    return held();
+}
+
+void ListSlot::unboxIfUnshared() {
+    Value* value = held();
+    if (value && value->refCount() == 1 && !value->pendingTrim && value->isPlainInteger() &&
+        value->intValue >= smallest && value->intValue <= largest)
+        *this = integer(value->intValue);
+}
+
+const std::vector<ListSlot>& ItemList::none() {
+    static const std::vector<ListSlot> instance;
     return instance;
 }
 
-std::vector<Ref<Value>>& ItemList::mutate() {
+std::vector<ListSlot>& ItemList::mutate() {
     if (!buffer_) {
         buffer_ = new ListBuffer();
     } else if (buffer_->refCount() > 1) {
+        // The two lists part, but their elements stay the same Values: every
+        // element gets its Value before the copy, so both hold that one.
+        for (ListSlot& element : buffer_->elements)
+            element.box();
         Ref<ListBuffer> copy = new ListBuffer();
         copy->elements = buffer_->elements;
         buffer_ = copy;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "split/statements.h"
@@ -20,13 +21,51 @@ class Value;
 // A native builtin: takes its own copy of the argument scope, returns a Value.
 using BuiltinFn = Value (*)(Scope arguments);
 
+// One element of a list. Usually a shared heap Value; a plain integer is
+// kept in place instead (8 bytes rather than a whole Value) until something
+// needs the element Value itself, which is then made once and kept. Nothing
+// can tell the two apart: an element that is never taken out has no identity
+// to observe.
+class ListSlot {
+public:
+    ListSlot() = default;
+    // Holds `value` itself (shared with whoever else holds it).
+    ListSlot(Ref<Value> value) : bits_(reinterpret_cast<uintptr_t>(value.leak())) {}
+    ListSlot(const ListSlot& other);
+    ListSlot(ListSlot&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
+    ListSlot& operator=(const ListSlot& other);
+    ListSlot& operator=(ListSlot&& other) noexcept;
+    ~ListSlot();
+
+    // A new element Value that is a copy of `value`.
+    static ListSlot copyOf(Value&& value);
+    // A new element Value holding a plain integer.
+    static ListSlot integer(int64_t number);
+
+    bool isInteger() const { return (bits_ & 1) != 0; }
+    int64_t integerValue() const { return static_cast<int64_t>(bits_) >> 1; }
+    // The element Value when it is not kept as an integer (null for none).
+    Value* held() const { return isInteger() ? nullptr : reinterpret_cast<Value*>(bits_); }
+    // The element Value itself, made now if the element is kept as an integer.
+    Value* box();
+    // Keeps the element as an integer again when it is a plain integer Value
+    // that nothing but this slot holds.
+    void unboxIfUnshared();
+
+private:
+    static constexpr int64_t smallest = -(int64_t{1} << 62);
+    static constexpr int64_t largest = (int64_t{1} << 62) - 1;
+    void releaseHeld();
+    uintptr_t bits_ = 0;
+};
+
 // The shared element storage of a list value.
 class ListBuffer final : public GcNode {
 public:
     ListBuffer() : GcNode(Tracking::Heap) {}
     static void* operator new(size_t) { return NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::allocate(); }
     static void operator delete(void* block) { NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::release(block); }
-    std::vector<Ref<Value>> elements;
+    std::vector<ListSlot> elements;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
 };
@@ -39,17 +78,43 @@ class ItemList {
 public:
     size_t size() const { return buffer_ ? buffer_->elements.size() : 0; }
     bool empty() const { return size() == 0; }
-    Value* operator[](size_t index) const { return buffer_->elements[index].get(); }
-    const std::vector<Ref<Value>>& elements() const { return buffer_ ? buffer_->elements : none(); }
-    auto begin() const { return elements().begin(); }
-    auto end() const { return elements().end(); }
+    // The element Value itself (made now if it was kept as an integer).
+    Value* operator[](size_t index) const { return buffer_->elements[index].box(); }
+    // The element for reading only: `scratch` stands in for an element kept
+    // as an integer, so reading never makes element Values.
+    const Value& view(size_t index, Value& scratch) const;
+    // Every element for reading only, in order; an absent element is skipped
+    // by `visit` receiving null.
+    template <class Visit> void forEachView(Visit&& visit) const;
+    const std::vector<ListSlot>& slots() const { return buffer_ ? buffer_->elements : none(); }
+    // One element's slot, to box or unbox it in place: the storage is shared,
+    // and so is the element.
+    ListSlot& slotAt(size_t index) const { return buffer_->elements[index]; }
     // Writable elements; copies the storage first when it is shared.
-    std::vector<Ref<Value>>& mutate();
+    std::vector<ListSlot>& mutate();
     void clear() { buffer_ = Ref<ListBuffer>(); }
     ListBuffer* buffer() const { return buffer_.get(); }
 
+    // Iterates over the element Values themselves (each made if needed).
+    class Iterator {
+    public:
+        Iterator(const ItemList* list, size_t index) : list_(list), index_(index) {}
+        Value* operator*() const { return (*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+    private:
+        const ItemList* list_;
+        size_t index_;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+
 private:
-    static const std::vector<Ref<Value>>& none();
+    static const std::vector<ListSlot>& none();
     Ref<ListBuffer> buffer_;
 };
 
@@ -189,6 +254,75 @@ inline Value Value::integer(int64_t number) {
     result.typeName = Tag::Integer;
     result.intValue = number;
     return result;
+}
+
+inline ListSlot ListSlot::integer(int64_t number) {
+    ListSlot slot;
+    if (number >= smallest && number <= largest)
+        slot.bits_ = (static_cast<uintptr_t>(number) << 1) | 1;
+    else
+        slot = ListSlot(Value::createCopy(Value::integer(number)));
+    return slot;
+}
+
+inline ListSlot ListSlot::copyOf(Value&& value) {
+    if (value.isPlainInteger())
+        return integer(value.intValue);
+    return ListSlot(Value::createCopy(std::move(value)));
+}
+
+inline void ListSlot::releaseHeld() {
+    if (Value* value = held())
+        value->release();
+}
+
+inline ListSlot::ListSlot(const ListSlot& other) : bits_(other.bits_) {
+    if (Value* value = held())
+        value->retain();
+}
+
+inline ListSlot& ListSlot::operator=(const ListSlot& other) {
+    ListSlot copy(other);
+    std::swap(bits_, copy.bits_);
+    return *this;
+}
+
+inline ListSlot& ListSlot::operator=(ListSlot&& other) noexcept {
+    if (this != &other) {
+        ListSlot dropped(std::move(*this));
+        bits_ = std::exchange(other.bits_, 0);
+    }
+    return *this;
+}
+
+inline ListSlot::~ListSlot() { releaseHeld(); }
+
+inline const Value& ItemList::view(size_t index, Value& scratch) const {
+    const ListSlot& slot = buffer_->elements[index];
+    if (!slot.isInteger())
+        return *slot.held();
+    scratch.typeName = Tag::Integer;
+    scratch.intValue = slot.integerValue();
+    return scratch;
+}
+
+// Every element of `slots` for reading only, in order (null for an absent
+// one); an element kept as an integer is shown as a stand-in Value.
+template <class Visit> void forEachElementView(const std::vector<ListSlot>& slots, Visit&& visit) {
+    Value scratch;
+    scratch.typeName = Tag::Integer;
+    for (const ListSlot& slot : slots) {
+        if (slot.isInteger()) {
+            scratch.intValue = slot.integerValue();
+            visit(&scratch);
+        } else {
+            visit(static_cast<const Value*>(slot.held()));
+        }
+    }
+}
+
+template <class Visit> void ItemList::forEachView(Visit&& visit) const {
+    forEachElementView(slots(), std::forward<Visit>(visit));
 }
 
 } // namespace brix::value

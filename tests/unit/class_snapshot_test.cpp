@@ -23,7 +23,7 @@ Value stringValue(std::string text) {
     return Value::string(std::move(text));
 }
 
-Ref<Value> listOf(std::vector<Ref<Value>> elements) {
+Ref<Value> listOf(std::vector<ListSlot> elements) {
     Value list = Value::list();
     list.items.mutate() = std::move(elements);
     return heap(std::move(list));

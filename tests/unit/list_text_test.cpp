@@ -17,7 +17,7 @@ using brix::encode::writeListText;
 
 namespace {
 
-using Elements = std::vector<Ref<Value>>;
+using Elements = std::vector<ListSlot>;
 
 Ref<Value> heap(Value value) {
     return Value::createCopy(std::move(value));
@@ -131,16 +131,16 @@ TEST_F(ListText, ReadsEachKindOfLiteral) {
 TEST_F(ListText, ReadsNestedListsAndObjects) {
     Elements elements = readListText("(1 (2 (\"x\")) C((a 3)) ())");
     ASSERT_EQ(elements.size(), 4u);
-    EXPECT_EQ(elements[0]->intValue, 1);
-    ASSERT_EQ(elements[1]->typeName, Tag::List);
-    ASSERT_EQ(elements[1]->items.size(), 2u);
-    ASSERT_EQ(elements[1]->items[1]->typeName, Tag::List);
-    EXPECT_EQ(elements[1]->items[1]->items[0]->text.str(), "x");
-    ASSERT_EQ(elements[2]->typeName, Tag::Scaffold);
-    ASSERT_NE(elements[2]->attrs.find(intern("a")), nullptr);
-    EXPECT_EQ(elements[2]->attrs.find(intern("a"))->intValue, 3);
-    EXPECT_EQ(elements[3]->typeName, Tag::List);
-    EXPECT_TRUE(elements[3]->items.empty());
+    EXPECT_EQ(elements[0].box()->intValue, 1);
+    ASSERT_EQ(elements[1].box()->typeName, Tag::List);
+    ASSERT_EQ(elements[1].box()->items.size(), 2u);
+    ASSERT_EQ(elements[1].box()->items[1]->typeName, Tag::List);
+    EXPECT_EQ(elements[1].box()->items[1]->items[0]->text.str(), "x");
+    ASSERT_EQ(elements[2].box()->typeName, Tag::Scaffold);
+    ASSERT_NE(elements[2].box()->attrs.find(intern("a")), nullptr);
+    EXPECT_EQ(elements[2].box()->attrs.find(intern("a"))->intValue, 3);
+    EXPECT_EQ(elements[3].box()->typeName, Tag::List);
+    EXPECT_TRUE(elements[3].box()->items.empty());
 }
 
 TEST_F(ListText, FollowsTheSplitterAtTheEdges) {
@@ -171,8 +171,8 @@ TEST_F(ListText, RoundTripsStringsThatSurviveTheSplitter) {
     Elements back = readListText(writeListText(elements));
     ASSERT_EQ(back.size(), texts.size());
     for (size_t index = 0; index < texts.size(); ++index) {
-        EXPECT_EQ(back[index]->typeName, Tag::String);
-        EXPECT_EQ(back[index]->text.str(), texts[index]);
+        EXPECT_EQ(back[index].box()->typeName, Tag::String);
+        EXPECT_EQ(back[index].box()->text.str(), texts[index]);
     }
 }
 
@@ -180,11 +180,11 @@ TEST_F(ListText, RoundTripsNumbersAsTheyRender) {
     Elements back = readListText(writeListText({heap(Value::floating(3.0L)), heap(Value::floating(2.5L)),
                                                 heap(Value::integer(-7)), heap(Value::bytes("x"))}));
     ASSERT_EQ(back.size(), 4u);
-    EXPECT_EQ(back[0]->typeName, Tag::Integer); // 3.0 is written "3"
-    EXPECT_EQ(back[0]->intValue, 3);
-    EXPECT_EQ(back[1]->typeName, Tag::Float);
-    EXPECT_EQ(back[2]->intValue, -7);
-    EXPECT_EQ(back[3]->typeName, Tag::Unspecified); // bytes have no text
+    EXPECT_EQ(back[0].box()->typeName, Tag::Integer); // 3.0 is written "3"
+    EXPECT_EQ(back[0].box()->intValue, 3);
+    EXPECT_EQ(back[1].box()->typeName, Tag::Float);
+    EXPECT_EQ(back[2].box()->intValue, -7);
+    EXPECT_EQ(back[3].box()->typeName, Tag::Unspecified); // bytes have no text
 }
 
 TEST_F(ListText, RefusesWhatItCannotRead) {
