@@ -41,7 +41,7 @@ Value call(const Text& token, const Scope& scope) {
 
     Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
 
-    std::vector<ScopeEntry> arguments;
+    ScopeEntries arguments;
     if (prepared.hasArguments) {
         if (!prepared.argumentsSplit) {
             prepared.arguments = splitTokens(prepared.argumentText);

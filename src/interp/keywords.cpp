@@ -63,6 +63,9 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "each");
     Value collection = evaluateIn(frame, token(statement, 0, "each"));
     Scope block = frame.blockScope();
+    // Every iteration's run starts from a copy of B: folded once here, those
+    // copies share one base instead of each folding its own.
+    block.compact();
     auto runBody = [&](Ref<Value> element) {
         block.set(names::element, std::move(element));
         RunResult result = run(prepareBlock(body), &block, nullptr);
@@ -102,6 +105,7 @@ void executeUntil(const PreparedStatement& statement, Frame& frame) {
     const Text& condition = token(statement, 0, "until");
     const Text& body = token(statement, 1, "until");
     Scope block = frame.blockScope();
+    block.compact(); // as in "each"
     while (asInteger(evaluateIn(frame, condition)) != 0) {
         RunResult result = run(prepareBlock(body), &block, &block);
         if (result.ended) {

@@ -9,19 +9,7 @@ namespace brix::interp {
 
 using namespace value;
 
-namespace {
-
-struct StaleValue {
-    Ref<Value> value;
-    uint64_t frameId;
-};
-
-std::vector<StaleValue>& staleValues() {
-    static std::vector<StaleValue>* values = new std::vector<StaleValue>();
-    return *values;
-}
-
-} // namespace
+using detail::staleValues;
 
 void noteStale(Value& target, uint64_t frameId) {
     if (!target.isTracked() || !target.hasObservableStalePayload())
@@ -29,21 +17,19 @@ void noteStale(Value& target, uint64_t frameId) {
     if (target.pendingTrim) {
         // Already waiting; a known view beats an unknown one.
         if (frameId != 0)
-            for (auto& entry : staleValues())
+            for (auto& entry : staleValues)
                 if (entry.value.get() == &target)
                     entry.frameId = frameId;
         return;
     }
     target.pendingTrim = true;
-    staleValues().push_back({Ref<Value>(&target), frameId});
+    staleValues.push_back({Ref<Value>(&target), frameId});
 }
 
 namespace detail {
 
-bool anyStale() { return !staleValues().empty(); }
-
 void trimStale(Frame& frame) {
-    auto& values = staleValues();
+    auto& values = staleValues;
     bool scan = false;
     for (auto& entry : values) {
         if (!entry.value->pendingTrim)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "value/value.h"
 
@@ -22,7 +23,15 @@ void noteStale(value::Value& value, uint64_t frameId);
 inline void trimBeforeStatement(Frame& frame);
 
 namespace detail {
-bool anyStale();
+struct StaleValue {
+    value::Ref<value::Value> value;
+    uint64_t frameId;
+};
+// The values noted and not yet trimmed. Looked at before every statement,
+// so it is a plain global rather than a function-local static; never
+// destroyed, since Values may still be released while the process exits.
+inline std::vector<StaleValue>& staleValues = *new std::vector<StaleValue>();
+inline bool anyStale() { return !staleValues.empty(); }
 void trimStale(Frame& frame);
 } // namespace detail
 

@@ -72,4 +72,35 @@ private:
     static inline Slot* free_ = nullptr;
 };
 
+// An allocator for the element arrays of small vectors (a scope's overlay,
+// a call's arguments): arrays of up to 16 elements come from NodePools of
+// 4, 8 and 16 elements, larger ones from the general allocator.
+template <class T> class SmallArrayAllocator {
+public:
+    using value_type = T;
+    SmallArrayAllocator() = default;
+    template <class U> SmallArrayAllocator(const SmallArrayAllocator<U>&) {}
+
+    T* allocate(size_t count) {
+        if (count <= 4)
+            return static_cast<T*>(NodePool<4 * sizeof(T), alignof(T)>::allocate());
+        if (count <= 8)
+            return static_cast<T*>(NodePool<8 * sizeof(T), alignof(T)>::allocate());
+        if (count <= 16)
+            return static_cast<T*>(NodePool<16 * sizeof(T), alignof(T)>::allocate());
+        return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(alignof(T))));
+    }
+    void deallocate(T* array, size_t count) {
+        if (count <= 4)
+            NodePool<4 * sizeof(T), alignof(T)>::release(array);
+        else if (count <= 8)
+            NodePool<8 * sizeof(T), alignof(T)>::release(array);
+        else if (count <= 16)
+            NodePool<16 * sizeof(T), alignof(T)>::release(array);
+        else
+            ::operator delete(array, std::align_val_t(alignof(T)));
+    }
+    template <class U> bool operator==(const SmallArrayAllocator<U>&) const { return true; }
+};
+
 } // namespace brix::value

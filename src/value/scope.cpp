@@ -13,24 +13,11 @@ constexpr size_t overlayLimit = 16;
 // Room an overlay starts with: most stay this small.
 constexpr size_t overlayStart = 6;
 
-struct GlobalTable {
-    std::vector<Ref<Value>> byName; // indexed by NameId
-    std::vector<NameId> names;
-};
-
-GlobalTable& globalTable() {
-    static GlobalTable* table = new GlobalTable();
-    return *table;
-}
-
-// The Value a sorted base binds to the name, or null.
-Value* findInBase(const ScopeBuffer* base, NameId name) {
-    if (!base)
-        return nullptr;
-    const auto& entries = base->entries;
-    auto found = std::lower_bound(entries.begin(), entries.end(), name,
-                                  [](const ScopeEntry& entry, NameId n) { return entry.name < n; });
-    return found != entries.end() && found->name == name ? found->value.get() : nullptr;
+// The builtin names in the order they were added. Never destroyed:
+// Values may still be released while the process exits.
+std::vector<NameId>& builtinNames() {
+    static auto* names = new std::vector<NameId>();
+    return *names;
 }
 
 } // namespace
@@ -45,29 +32,24 @@ void ScopeBuffer::traverse(GcVisitor visit, void* context) {
 }
 
 void ScopeBuffer::dropReferences() {
-    std::vector<ScopeEntry> dropped;
+    ScopeEntries dropped;
     dropped.swap(entries);
 }
 
 namespace globalbuiltins {
 
 void add(NameId name, Ref<Value> value) {
-    auto& table = globalTable();
-    if (table.byName.size() <= name)
-        table.byName.resize(name + 1);
-    if (!table.byName[name])
-        table.names.push_back(name);
-    table.byName[name] = std::move(value);
+    if (!detail::byName)
+        detail::byName = new std::vector<Ref<Value>>();
+    auto& table = *detail::byName;
+    if (table.size() <= name)
+        table.resize(name + 1);
+    if (!table[name])
+        builtinNames().push_back(name);
+    table[name] = std::move(value);
 }
 
-Value* find(NameId name) {
-    auto& table = globalTable();
-    return name < table.byName.size() ? table.byName[name].get() : nullptr;
-}
-
-bool isBuiltinName(NameId name) { return find(name) != nullptr; }
-
-const std::vector<NameId>& names() { return globalTable().names; }
+const std::vector<NameId>& names() { return builtinNames(); }
 
 } // namespace globalbuiltins
 
@@ -75,28 +57,6 @@ Scope Scope::withBuiltins() {
     Scope scope;
     scope.includesBuiltins_ = true;
     return scope;
-}
-
-bool Scope::inOverlay(NameId name) const {
-    if (overlay_)
-        for (const auto& entry : overlay_->entries)
-            if (entry.name == name)
-                return true;
-    return false;
-}
-
-Value* Scope::findExplicit(NameId name) const {
-    if (overlay_)
-        for (const auto& entry : overlay_->entries)
-            if (entry.name == name)
-                return entry.value.get();
-    return findInBase(base_.get(), name);
-}
-
-Value* Scope::find(NameId name) const {
-    if (Value* found = findExplicit(name))
-        return found;
-    return includesBuiltins_ ? globalbuiltins::find(name) : nullptr;
 }
 
 void Scope::set(NameId name, Ref<Value> value) {
@@ -139,9 +99,9 @@ void Scope::set(NameId name, Ref<Value> value) {
 void Scope::fold() const {
     Ref<ScopeBuffer> merged = new ScopeBuffer();
     auto& out = merged->entries;
-    std::vector<ScopeEntry> over = overlay_ ? overlay_->entries : std::vector<ScopeEntry>();
+    ScopeEntries over = overlay_ ? overlay_->entries : ScopeEntries();
     std::sort(over.begin(), over.end(), [](const ScopeEntry& a, const ScopeEntry& b) { return a.name < b.name; });
-    static const std::vector<ScopeEntry> none;
+    static const ScopeEntries none;
     const auto& under = base_ ? base_->entries : none;
     out.reserve(under.size() + over.size());
     size_t i = 0, j = 0;

@@ -17,6 +17,8 @@ struct ScopeEntry {
     Ref<Value> value;
 };
 
+using ScopeEntries = std::vector<ScopeEntry, SmallArrayAllocator<ScopeEntry>>;
+
 // The shared storage of a Scope: entries sorted by name id (a base) or in
 // insertion order (an overlay, which stays small).
 class ScopeBuffer final : public GcNode {
@@ -25,7 +27,7 @@ public:
     ~ScopeBuffer() override;
     static void* operator new(size_t);
     static void operator delete(void* block);
-    std::vector<ScopeEntry> entries;
+    ScopeEntries entries;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
 };
@@ -120,10 +122,61 @@ private:
 namespace globalbuiltins {
 void add(NameId name, Ref<Value> value);
 // The builtin's Value, or null when the name is not a builtin's.
-Value* find(NameId name);
-bool isBuiltinName(NameId name);
+inline Value* find(NameId name);
+inline bool isBuiltinName(NameId name) { return find(name) != nullptr; }
 const std::vector<NameId>& names();
+
+namespace detail {
+// Indexed by NameId; asked for on every lookup, so it is a plain pointer
+// (made by the first `add`, never destroyed) rather than a function-local static.
+inline std::vector<Ref<Value>>* byName = nullptr;
+} // namespace detail
+
+inline Value* find(NameId name) {
+    const std::vector<Ref<Value>>* table = detail::byName;
+    return table && name < table->size() ? (*table)[name].get() : nullptr;
+}
 } // namespace globalbuiltins
+
+// The Value a sorted base binds to the name, or null.
+inline Value* findInBase(const ScopeBuffer* base, NameId name) {
+    if (!base)
+        return nullptr;
+    const ScopeEntry* low = base->entries.data();
+    size_t count = base->entries.size();
+    while (count > 0) {
+        size_t half = count / 2;
+        if (low[half].name < name) {
+            low += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return low != base->entries.data() + base->entries.size() && low->name == name ? low->value.get() : nullptr;
+}
+
+inline bool Scope::inOverlay(NameId name) const {
+    if (overlay_)
+        for (const auto& entry : overlay_->entries)
+            if (entry.name == name)
+                return true;
+    return false;
+}
+
+inline Value* Scope::findExplicit(NameId name) const {
+    if (overlay_)
+        for (const auto& entry : overlay_->entries)
+            if (entry.name == name)
+                return entry.value.get();
+    return findInBase(base_.get(), name);
+}
+
+inline Value* Scope::find(NameId name) const {
+    if (Value* found = findExplicit(name))
+        return found;
+    return includesBuiltins_ ? globalbuiltins::find(name) : nullptr;
+}
 
 template <class F> void Scope::forEachExplicit(F&& visit) const {
     if (overlay_)
