@@ -41,19 +41,10 @@ Value call(const Text& token, const Scope& scope) {
 
     Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
 
-    ScopeEntries arguments;
-    if (prepared.hasArguments) {
-        if (!prepared.argumentsSplit) {
-            prepared.arguments = splitTokens(prepared.argumentText);
-            prepared.argumentsSplit = true;
-        }
-        for (size_t index = 0; index < prepared.arguments.size(); ++index) {
-            Ref<Value> argument = Value::createCopy(evaluate(prepared.arguments[index], scope, BlockMode::Run));
-            noteStale(*argument, 0);
-            arguments.push_back({argumentNameFor(callee, index), std::move(argument)});
-        }
-    }
-
+    // The caller's entries come first and the arguments replace them. Taking
+    // the caller's entries before the arguments are evaluated gives the same
+    // scope: evaluating an argument never rebinds a name of `scope` (calls
+    // and blocks run in copies of it), it can only change shared Values.
     Scope calleeScope;
     if (prepared.hasVariableList) {
         if (!prepared.variableListSplit) {
@@ -68,8 +59,17 @@ Value call(const Text& token, const Scope& scope) {
         scope.compact();
         calleeScope = scope;
     }
-    for (auto& [name, value] : arguments)
-        calleeScope.set(name, std::move(value));
+    if (prepared.hasArguments) {
+        if (!prepared.argumentsSplit) {
+            prepared.arguments = splitTokens(prepared.argumentText);
+            prepared.argumentsSplit = true;
+        }
+        for (size_t index = 0; index < prepared.arguments.size(); ++index) {
+            Ref<Value> argument = Value::createCopy(evaluate(prepared.arguments[index], scope, BlockMode::Run));
+            noteStale(*argument, 0);
+            calleeScope.set(argumentNameFor(callee, index), std::move(argument));
+        }
+    }
     if (callee.isMethod)
         calleeScope.set(names::self, callee.owner() ? callee.owner() : Value::create());
 

@@ -30,10 +30,10 @@ Ref<Value> Frame::findOrCreate(NameId name) {
     if (Value* found = find(name))
         return Ref<Value>(found);
     Ref<Value> fresh = Value::create();
-    definitions_.set(name, fresh);
-    // Neither scope bound the name, so the lookup view simply gains it.
+    // Neither scope bound the name, so N and the lookup view simply gain it.
     if (viewValid_)
-        view_.set(name, fresh);
+        view_.addNew(name, fresh);
+    definitions_.addNew(name, fresh);
     return fresh;
 }
 

@@ -70,30 +70,46 @@ const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode m
     return storage;
 }
 
+// A literal or a variable, looked at in place; null for anything else.
+const Value* peekOperand(const Operand& item, const Scope& scope) {
+    static const Value unbound;
+    if (item.kind == OperandKind::Literal)
+        return &item.literal;
+    if (item.kind == OperandKind::Name) {
+        const Value* found = scope.find(item.name);
+        return found ? found : &unbound;
+    }
+    return nullptr;
+}
+
+Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
+
 Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
     const auto& stages = expression.stages;
-    // A lone operand is the most common expression of all.
-    if (stages.size() == 1 && stages[0].endsAfterX && !stages[0].negated && !stages[0].xIsZero)
-        return operand(expression.operands[stages[0].x], scope, mode);
-
-    // A lone "x op y" needs no running result.
-    if (stages.size() == 1 && !stages[0].negated && !stages[0].xIsZero && !stages[0].endsAfterX &&
-        !stages[0].yIsMinusOne) {
+    if (stages.size() == 1) {
         const Stage& stage = stages[0];
-        const Operand& xOperand = expression.operands[stage.x];
-        const Operand& yOperand = expression.operands[stage.y];
-        if (!mayRunCode(xOperand) && !mayRunCode(yOperand)) {
-            Value xStorage;
-            Value yStorage;
-            const Value& x = operandInPlace(xOperand, scope, mode, xStorage);
-            const Value& y = operandInPlace(yOperand, scope, mode, yStorage);
-            int64_t quick;
-            if (applyIntegerOperator(x, y, stage.op, quick))
-                return Value::integer(quick);
-            return applyOperator(x, y, stage.op);
+        // A lone operand is the most common expression of all.
+        if (stage.endsAfterX && !stage.negated && !stage.xIsZero)
+            return operand(expression.operands[stage.x], scope, mode);
+        // A lone "x op y" of literals and variables needs no running result
+        // and no copies.
+        if (!stage.negated && !stage.xIsZero && !stage.endsAfterX && !stage.yIsMinusOne) {
+            const Value* x = peekOperand(expression.operands[stage.x], scope);
+            const Value* y = x ? peekOperand(expression.operands[stage.y], scope) : nullptr;
+            if (y) {
+                int64_t quick;
+                if (applyIntegerOperator(*x, *y, stage.op, quick))
+                    return Value::integer(quick);
+                return applyOperator(*x, *y, stage.op);
+            }
         }
     }
+    return evaluateStages(expression, scope, mode);
+}
 
+// The general case: stage after stage, left to right.
+[[gnu::noinline]] Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
+    const auto& stages = expression.stages;
     Value result = Value::integer(0);
     Value xStorage;
     Value yStorage;

@@ -11,9 +11,9 @@ using namespace value;
 
 using detail::staleValues;
 
-void noteStale(Value& target, uint64_t frameId) {
-    if (!target.isTracked() || !target.hasObservableStalePayload())
-        return;
+namespace detail {
+
+void noteStaleValue(Value& target, uint64_t frameId) {
     if (target.pendingTrim) {
         // Already waiting; a known view beats an unknown one.
         if (frameId != 0)
@@ -25,8 +25,6 @@ void noteStale(Value& target, uint64_t frameId) {
     target.pendingTrim = true;
     staleValues.push_back({Ref<Value>(&target), frameId});
 }
-
-namespace detail {
 
 void trimStale(Frame& frame) {
     auto& values = staleValues;

@@ -17,7 +17,7 @@ class Frame;
 //
 // `frameId` is the id of the run whose lookup view surely holds the value (its
 // assignment target found by name), or 0 when that is not known.
-void noteStale(value::Value& value, uint64_t frameId);
+inline void noteStale(value::Value& value, uint64_t frameId);
 
 // The trim before a statement of `frame`.
 inline void trimBeforeStatement(Frame& frame);
@@ -33,7 +33,14 @@ struct StaleValue {
 inline std::vector<StaleValue>& staleValues = *new std::vector<StaleValue>();
 inline bool anyStale() { return !staleValues.empty(); }
 void trimStale(Frame& frame);
+void noteStaleValue(value::Value& value, uint64_t frameId);
 } // namespace detail
+
+// Most values have nothing stale: that check is inline.
+inline void noteStale(value::Value& value, uint64_t frameId) {
+    if (value.isTracked() && value.hasObservableStalePayload())
+        detail::noteStaleValue(value, frameId);
+}
 
 inline void trimBeforeStatement(Frame& frame) {
     if (detail::anyStale())

@@ -1,6 +1,7 @@
 #include "value/scope.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "value/value.h"
 
@@ -75,11 +76,21 @@ void Scope::set(NameId name, Ref<Value> value) {
             }
     }
     // Not in the overlay (searched above): new unless the base binds it.
-    if (!findInBase(base_.get(), name)) {
-        ++explicitCount_;
-        if (globalbuiltins::isBuiltinName(name))
-            ++explicitBuiltinNames_;
-    }
+    if (findInBase(base_.get(), name))
+        append(name, std::move(value));
+    else
+        addNew(name, std::move(value));
+}
+
+void Scope::addNew(NameId name, Ref<Value> value) {
+    assert(!findExplicit(name));
+    ++explicitCount_;
+    if (globalbuiltins::isBuiltinName(name))
+        ++explicitBuiltinNames_;
+    append(name, std::move(value));
+}
+
+void Scope::append(NameId name, Ref<Value> value) {
     // An overlay starts with room for a few entries (most never need more)
     // and a copy with room for one more than it copies.
     if (!overlay_) {

@@ -12,6 +12,10 @@ namespace brix::value {
 
 class Value;
 
+namespace globalbuiltins {
+const std::vector<NameId>& names();
+} // namespace globalbuiltins
+
 struct ScopeEntry {
     NameId name;
     Ref<Value> value;
@@ -63,12 +67,15 @@ public:
     bool contains(NameId name) const { return find(name) != nullptr; }
     // Binds the name to the Value, adding the entry or replacing it.
     void set(NameId name, Ref<Value> value);
+    // Binds a name this Scope holds no entry of its own for (the caller has
+    // just looked): set without the search.
+    void addNew(NameId name, Ref<Value> value);
     // Removes every entry, the implicit builtins included.
     void clear() { *this = Scope(); }
 
     // The number of names bound, implicit builtins included.
     size_t size() const;
-    bool empty() const { return size() == 0; }
+    bool empty() const { return explicitCount_ == 0 && (!includesBuiltins_ || globalbuiltins::names().empty()); }
     bool includesBuiltins() const { return includesBuiltins_; }
 
     // Every entry, implicit builtins included, in the byte-wise order of the
@@ -108,6 +115,8 @@ private:
     Value* findExplicit(NameId name) const;
     bool inOverlay(NameId name) const;
     void fold() const;
+    // Puts an entry at the end of the overlay, which shadows the base.
+    void append(NameId name, Ref<Value> value);
 
     // Mutable: compact() changes how the entries are kept, never which.
     mutable Ref<ScopeBuffer> base_;

@@ -205,10 +205,6 @@ void Value::trim() {
         attrs.clear();
 }
 
-bool Value::hasObservableStalePayload() const {
-    return (typeName != Tag::String && typeName != Tag::Func && !text.empty()) ||
-           (typeName != Tag::List && !items.empty()) || (typeName != Tag::Scaffold && attrs.size() != 0);
-}
 
 void Value::traverse(GcVisitor visit, void* context) {
     if (rare_)
@@ -227,12 +223,26 @@ void Value::dropReferences() {
     attrs.clear();
 }
 
+void Value::makeMethodOf(const Ref<Value>& owner, Ref<RareFields>& shared) {
+    isMethod = true;
+    if (rare_) {
+        rare().owner = owner;
+        return;
+    }
+    if (!shared) {
+        shared = new RareFields();
+        shared->owner = owner;
+    }
+    rare_ = shared;
+}
+
 void markMethods(const Scope& definitions, const Ref<Value>& owner) {
+    // The methods that carry no other rare field share one record naming
+    // their owner (copy-on-write, like every rare record).
+    Ref<RareFields> shared;
     definitions.forEach([&](NameId, Value* value) {
-        if (value->typeName == Tag::Func) {
-            value->isMethod = true;
-            value->rare().owner = owner;
-        }
+        if (value->typeName == Tag::Func)
+            value->makeMethodOf(owner, shared);
     });
 }
 

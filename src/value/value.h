@@ -198,7 +198,10 @@ public:
     // Whether trimming would clear something a program could read: text on a
     // value that is neither a string nor a function, items on a non-list,
     // attributes on a non-object.
-    bool hasObservableStalePayload() const;
+    bool hasObservableStalePayload() const {
+        return (typeName != Tag::String && typeName != Tag::Func && !text.empty()) ||
+               (typeName != Tag::List && !items.empty()) || (typeName != Tag::Scaffold && !attrs.empty());
+    }
     // An integer with nothing else in it: what a fresh integer looks like.
     bool isPlainInteger() const {
         return typeName == Tag::Integer && !isMethod && (!rare_ || rare_->empty()) && text.empty() &&
@@ -228,6 +231,9 @@ public:
 
     // The rare fields, writable: made on first use, copied first when shared.
     RareFields& rare();
+    // Makes this a method bound to `owner`. `shared` is a record naming that
+    // owner to share when this value has no rare fields yet (made if null).
+    void makeMethodOf(const Ref<Value>& owner, Ref<RareFields>& shared);
 
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
