@@ -15,14 +15,28 @@ namespace {
 constexpr uint32_t unreachable = 0;
 constexpr uint32_t reachableMark = UINT32_MAX;
 
-// The working state of one collection: a count per tracked node, kept beside
-// the table so that the nodes themselves need no room for it.
+// The working state of a collection: a count per tracked node, kept beside
+// the table so that the nodes themselves need no room for it. Kept from one
+// collection to the next: arrays this large would otherwise be mapped fresh
+// from the system, page by page, every time.
 struct Collection {
     std::vector<uint32_t> counts;
     std::vector<GcNode*> pending;
+    std::vector<GcNode*> garbage;
 };
 
 Collection* current = nullptr;
+
+Collection& workspace() {
+    static auto* collection = new Collection();
+    return *collection;
+}
+
+// Gives back what a collection far larger than the present ones left behind.
+template <class T> void trimCapacity(std::vector<T>& items, size_t needed) {
+    if (items.capacity() > 4 * needed + 4096)
+        std::vector<T>().swap(items);
+}
 
 } // namespace
 
@@ -31,9 +45,10 @@ size_t CycleCollector::collect() {
     std::vector<GcNode*>& table = nodes();
     if (table.empty())
         return 0;
-    Collection collection;
+    Collection& collection = workspace();
     current = &collection;
     std::vector<uint32_t>& counts = collection.counts;
+    trimCapacity(counts, table.size());
 
     // 1. Every tracked node starts with its full reference count...
     counts.resize(table.size());
@@ -76,15 +91,27 @@ size_t CycleCollector::collect() {
     // 4. The rest is garbage held only by garbage. Hold each node while all of
     //    them drop their references, then let go: nothing is freed while its
     //    neighbours still point at it (and the table only changes then).
-    std::vector<Ref<GcNode>> garbage;
-    for (size_t index = 0; index < table.size(); ++index)
-        if (counts[index] != reachableMark)
-            garbage.emplace_back(table[index]);
-    current = nullptr;
-    for (auto& node : garbage)
-        node->dropReferences();
-    size_t reclaimed = garbage.size();
+    std::vector<GcNode*>& garbage = collection.garbage;
     garbage.clear();
+    for (size_t index = 0; index < table.size(); ++index)
+        if (counts[index] != reachableMark) {
+            table[index]->retain();
+            garbage.push_back(table[index]);
+        }
+    current = nullptr;
+    for (GcNode* node : garbage)
+        node->dropReferences();
+    const size_t reclaimed = garbage.size();
+    // Let go one by one (which may free them); the list is taken out first,
+    // since freeing can run a destructor that allocates.
+    std::vector<GcNode*> held;
+    held.swap(garbage);
+    for (GcNode* node : held)
+        node->release();
+    held.clear();
+    held.swap(garbage);
+    trimCapacity(garbage, reclaimed);
+    trimCapacity(collection.pending, table.size());
 
     threshold_ = std::max<size_t>(100000, table.size());
     return reclaimed;
