@@ -1,18 +1,46 @@
 // Splits every input into statements and tokens. Besides not crashing, the
 // result must keep its promises: at least one statement, each with at least
-// one token, and no token longer than the text.
+// one token, no token longer than the text, and exactly what the splitter's
+// rules give when they are applied one byte at a time (the same statements,
+// or the same parser error).
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "orderly.h"
 #include "split/splitter.h"
+#include "support/reference_splitter.h"
+
+namespace {
+
+// The statements of `split(text)`, or the parser error's message in `error`.
+template <class Split>
+brix::split::StatementList outcomeOf(Split split, std::string_view text, std::string& error) {
+    try {
+        return split(text);
+    } catch (const brix::split::ParserError& parserError) {
+        error = parserError.message();
+        return {};
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     brix::fuzz::runOrderly([&] {
-        brix::split::StatementList statements = brix::split::splitStatements(text);
+        std::string error;
+        std::string referenceError;
+        const brix::split::StatementList statements =
+            outcomeOf([](std::string_view t) { return brix::split::splitStatements(t); }, text, error);
+        const brix::split::StatementList reference = outcomeOf(
+            [](std::string_view t) { return brix::testsupport::splitOneByteAtATime(t); }, text, referenceError);
+        if (error != referenceError || statements != reference)
+            brix::fuzz::unexpectedOutcome("split", "cut otherwise than byte by byte");
+        if (!error.empty())
+            return;
         if (statements.empty())
             brix::fuzz::unexpectedOutcome("split", "no statement");
         size_t bytes = 0;

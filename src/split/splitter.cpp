@@ -10,6 +10,28 @@ std::string ParserError::message() const {
            "/0/";
 }
 
+namespace {
+
+// Where the next byte that can change the state stands, from `from` on:
+// inside a quote only its own quote counts, inside a brace block only braces,
+// inside a group only parentheses. Every byte before it simply joins the
+// token, so the splitter copies the run at once instead of byte by byte.
+size_t nextCountingByte(std::string_view text, size_t from, int braces, int parens, int doubleQuote,
+                        int singleQuote) {
+    size_t found;
+    if (doubleQuote != 0)
+        found = text.find('"', from);
+    else if (singleQuote != 0)
+        found = text.find('\'', from);
+    else if (braces != 0)
+        found = text.find_first_of("{}", from);
+    else
+        found = text.find_first_of("()", from);
+    return found == std::string_view::npos ? text.size() : found;
+}
+
+} // namespace
+
 StatementList splitStatements(std::string_view text, int debugLevel) {
     if (debugLevel == 1)
         std::cout << "debugging mode is activated, printing debug information while parsing.\n";
@@ -21,6 +43,15 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
     bool skipIndent = false;
 
     for (size_t index = 0; index < text.size(); ++index) {
+        // OPTIMIZATION: inside a quote, block or group, skip to the next byte
+        // that counts (the trace of debug level 1 still shows every byte).
+        if (debugLevel == 0 && braces + parens + doubleQuote + singleQuote > 0) {
+            const size_t stop = nextCountingByte(text, index, braces, parens, doubleQuote, singleQuote);
+            token.append(text.substr(index, stop - index));
+            index = stop;
+            if (index == text.size())
+                break;
+        }
         const char c = text[index];
         if (debugLevel != 0)
             std::cout << index << "/" << c << "\n";

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "split/splitter.h"
+#include "support/reference_splitter.h"
 #include "value/output.h"
 
 using brix::split::ParserError;
@@ -129,6 +132,54 @@ TEST(Splitter, LongTextsSplitCompletely) {
     ASSERT_EQ(statements.size(), 10001u);
     EXPECT_EQ(statements[9999], (brix::split::Statement{"x9999", "=", "{ \"" + std::string(49, 'y') + "\" }"}));
     EXPECT_EQ(statements[10000], (brix::split::Statement{""}));
+}
+
+// The statements of a text, or the parser error's counters.
+struct Outcome {
+    std::optional<StatementList> statements;
+    std::string error;
+    bool operator==(const Outcome&) const = default;
+};
+
+template <class Split> Outcome outcomeOf(Split split, const std::string& text) {
+    try {
+        return {split(text), ""};
+    } catch (const ParserError& error) {
+        return {std::nullopt, error.message()};
+    }
+}
+
+// The splitter skips over the inside of quotes, blocks and groups in runs;
+// whatever it skips, it must cut exactly where the rules taken byte by byte cut.
+TEST(Splitter, CutsWhereTheRulesTakenByteByByteCut) {
+    auto fast = [](const std::string& text) { return splitStatements(text); };
+    auto reference = [](const std::string& text) { return brix::testsupport::splitOneByteAtATime(text); };
+    const std::string tricky[] = {
+        "f = {\n  s = \"}\"\n}",       // a quote inside a block does not hide its brace
+        "x = (a (b) \"(\" c)",           // nor does one inside a group hide a parenthesis
+        "s = \"{(\" t = '\"' u = \"'\"", // inside a quote only its own quote counts
+        "{ ( } )",                         // a parenthesis inside a block does not count
+        "( { ) }",                         // a brace inside a group does not count
+        "a = {{{\n}}\n}\n  b = ((\n))",
+        "a = \"open",
+        "a = 'open\nb",
+        "a = {\n",
+        "a = (",
+        "}\n)\n\"\n'",
+        "\t  a  \n\t{ }  \n",
+    };
+    for (const std::string& text : tricky)
+        EXPECT_EQ(outcomeOf(fast, text), outcomeOf(reference, text)) << text;
+
+    // Random texts made of the bytes that count, and a few that do not.
+    const std::string alphabet = "{}()\"' \t\nab$";
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 48, ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        ASSERT_EQ(outcomeOf(fast, text), outcomeOf(reference, text)) << text;
+    }
 }
 
 } // namespace
