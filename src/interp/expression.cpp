@@ -165,7 +165,12 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
 
 Value evaluate(const Text& text, const Scope& scope, BlockMode mode) {
     checkStackDepth();
-    // Keep the text, and with it its prepared form, for the whole evaluation.
+    // Keep the prepared form (it owns the operands) for the whole evaluation:
+    // the text may be changed or dropped while it runs.
+    if (TextAnnotation* prepared = text.annotation(AnnotationKind::Expression)) {
+        Ref<TextAnnotation> hold(prepared);
+        return evaluatePrepared(*static_cast<const PreparedExpression*>(prepared), scope, mode);
+    }
     Text keep = text;
     return evaluatePrepared(prepareExpression(keep), scope, mode);
 }
