@@ -113,6 +113,17 @@ size_t CycleCollector::collect() {
     trimCapacity(garbage, reclaimed);
     trimCapacity(collection.pending, table.size());
 
+    // 5. Tidy the live nodes. Tidying may free nodes, which takes them out
+    //    of the table (the last one moves into the gap): walking from the
+    //    end, every node is still reached, some twice, which does no harm.
+    for (size_t index = table.size(); index > 0;) {
+        index = std::min(index, table.size());
+        if (index == 0)
+            break;
+        --index;
+        table[index]->tidy();
+    }
+
     threshold_ = std::max<size_t>(100000, table.size());
     return reclaimed;
 }

@@ -43,6 +43,9 @@ public:
     virtual void traverse(GcVisitor visit, void* context) = 0;
     // Drops every reference this node holds, so a cycle it is part of falls apart.
     virtual void dropReferences() = 0;
+    // Called on the live nodes after a collection: a node may give back
+    // memory it holds without need, changing nothing a program can see.
+    virtual void tidy() {}
 
 private:
     friend class CycleCollector;

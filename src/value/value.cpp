@@ -8,6 +8,11 @@ void ListBuffer::traverse(GcVisitor visit, void* context) {
             visit(value, context);
 }
 
+void ListBuffer::tidy() {
+    for (ListSlot& element : elements)
+        element.unboxIfUnshared();
+}
+
 void ListBuffer::dropReferences() {
     std::vector<ListSlot> dropped;
     dropped.swap(elements);

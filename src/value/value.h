@@ -68,6 +68,9 @@ public:
     std::vector<ListSlot> elements;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
+    // Elements that got a Value of their own (`index`, say) and are held by
+    // nothing else become integers in place again.
+    void tidy() override;
 };
 
 // The `items` of a Value: element pointers that copy in constant time. Two

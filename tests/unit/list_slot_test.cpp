@@ -93,4 +93,24 @@ TEST(ListSlot, CollectsAListThatHoldsItselfAmongIntegers) {
     EXPECT_EQ(CycleCollector::trackedCount(), before);
 }
 
+// Elements taken out one by one (as "index" does) keep their Values only while
+// something else holds them: a collection turns the rest back into integers.
+TEST(ListSlot, ACollectionTurnsElementsNothingElseHoldsBackIntoIntegers) {
+    Ref<Value> list = Value::createCopy(Value::list());
+    for (int64_t number = 0; number < 4; ++number)
+        list->items.mutate().push_back(ListSlot::integer(number));
+    for (size_t index = 0; index < 4; ++index)
+        list->items[index];
+    const Ref<Value> kept(list->items[2]);
+    list->items[3]->text = Text("stale");
+    CycleCollector::collect();
+    const auto& slots = list->items.slots();
+    EXPECT_TRUE(slots[0].isInteger());
+    EXPECT_TRUE(slots[1].isInteger());
+    EXPECT_FALSE(slots[2].isInteger()) << "held by a variable";
+    EXPECT_FALSE(slots[3].isInteger()) << "has a stale payload";
+    kept->intValue = 20;
+    EXPECT_EQ(render(*list), "[0, 1, 20, 3]");
+}
+
 } // namespace
