@@ -9,8 +9,15 @@ void ListBuffer::traverse(GcVisitor visit, void* context) {
 }
 
 void ListBuffer::tidy() {
-    for (ListSlot& element : elements)
+    if (!mayTidy)
+        return;
+    mayTidy = false;
+    for (ListSlot& element : elements) {
         element.unboxIfUnshared();
+        // Still held elsewhere: worth another look after the next collection.
+        if (!element.isInteger() && element.held() && element.held()->isPlainInteger())
+            mayTidy = true;
+    }
 }
 
 void ListBuffer::dropReferences() {
@@ -43,9 +50,13 @@ std::vector<ListSlot>& ItemList::mutate() {
         // The two lists part, but their elements stay the same Values: every
         // element gets its Value before the copy, so both hold that one.
         for (ListSlot& element : buffer_->elements)
-            element.box();
+            if (element.isInteger()) {
+                element.box();
+                buffer_->mayTidy = true;
+            }
         Ref<ListBuffer> copy = new ListBuffer();
         copy->elements = buffer_->elements;
+        copy->mayTidy = buffer_->mayTidy;
         buffer_ = copy;
     }
     return buffer_->elements;

@@ -66,6 +66,10 @@ public:
     static void* operator new(size_t) { return NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::allocate(); }
     static void operator delete(void* block) { NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::release(block); }
     std::vector<ListSlot> elements;
+    // Set when an integer element got a Value of its own since the last tidy:
+    // only then can tidying find something, so long lists of numbers are not
+    // walked after every collection.
+    bool mayTidy = false;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
     // Elements that got a Value of their own (`index`, say) and are held by
@@ -82,7 +86,12 @@ public:
     size_t size() const { return buffer_ ? buffer_->elements.size() : 0; }
     bool empty() const { return size() == 0; }
     // The element Value itself (made now if it was kept as an integer).
-    Value* operator[](size_t index) const { return buffer_->elements[index].box(); }
+    Value* operator[](size_t index) const {
+        ListSlot& slot = buffer_->elements[index];
+        if (slot.isInteger())
+            buffer_->mayTidy = true;
+        return slot.box();
+    }
     // The element for reading only: `scratch` stands in for an element kept
     // as an integer, so reading never makes element Values.
     const Value& view(size_t index, Value& scratch) const;
