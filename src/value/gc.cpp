@@ -102,14 +102,9 @@ size_t CycleCollector::collect() {
     for (GcNode* node : garbage)
         node->dropReferences();
     const size_t reclaimed = garbage.size();
-    // Let go one by one (which may free them); the list is taken out first,
-    // since freeing can run a destructor that allocates.
-    std::vector<GcNode*> held;
-    held.swap(garbage);
-    for (GcNode* node : held)
+    for (GcNode* node : garbage)
         node->release();
-    held.clear();
-    held.swap(garbage);
+    garbage.clear();
     trimCapacity(garbage, reclaimed);
     trimCapacity(collection.pending, table.size());
 

@@ -72,9 +72,9 @@ private:
     static inline Slot* free_ = nullptr;
 };
 
-// An allocator for the element arrays of small vectors (a scope's overlay,
-// a call's arguments): arrays of up to 16 elements come from NodePools of
-// 4, 8 and 16 elements, larger ones from the general allocator.
+// An allocator for the element arrays of vectors that mostly stay small (the
+// entries of a scope's overlay): arrays of up to 16 elements come from
+// NodePools of 4, 8 and 16 elements, larger ones from the general allocator.
 template <class T> class SmallArrayAllocator {
 public:
     using value_type = T;

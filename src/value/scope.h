@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -151,18 +152,10 @@ inline Value* find(NameId name) {
 inline Value* findInBase(const ScopeBuffer* base, NameId name) {
     if (!base)
         return nullptr;
-    const ScopeEntry* low = base->entries.data();
-    size_t count = base->entries.size();
-    while (count > 0) {
-        size_t half = count / 2;
-        if (low[half].name < name) {
-            low += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
-    return low != base->entries.data() + base->entries.size() && low->name == name ? low->value.get() : nullptr;
+    const auto& entries = base->entries;
+    auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                  [](const ScopeEntry& entry, NameId n) { return entry.name < n; });
+    return found != entries.end() && found->name == name ? found->value.get() : nullptr;
 }
 
 inline bool Scope::inOverlay(NameId name) const {

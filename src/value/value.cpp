@@ -15,7 +15,7 @@ void ListBuffer::tidy() {
     for (ListSlot& element : elements) {
         element.unboxIfUnshared();
         // Still held elsewhere: worth another look after the next collection.
-        if (!element.isInteger() && element.held() && element.held()->isPlainInteger())
+        if (const Value* value = element.held(); value && value->isPlainInteger())
             mayTidy = true;
     }
 }
@@ -220,7 +220,6 @@ void Value::trim() {
     if (typeName != Tag::Scaffold)
         attrs.clear();
 }
-
 
 void Value::traverse(GcVisitor visit, void* context) {
     if (rare_)
