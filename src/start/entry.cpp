@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,15 +57,57 @@ constexpr size_t interpreterStackSize = size_t(4) << 30;
     }
 }
 
-[[noreturn]] void* interpreterThread(void*) {
-    // The usable stack lies below this frame.
-    auto* base = static_cast<const char*>(__builtin_frame_address(0));
-    interp::setStackLimits(base, interpreterStackSize - (size_t(1) << 20));
+// Runs the interpreter with the stack below `base`, `size` bytes of it, and
+// ends the process: leaving from here spares tearing down a stack of 4 GiB,
+// work that nobody waits for.
+[[noreturn]] void runAndExit(const char* base, size_t size) {
+    interp::setStackLimits(base, size - (size_t(1) << 20));
     int status = runInterpreter();
-    // Leave from here: tearing down a thread with a 4 GiB stack is work that
-    // nobody waits for.
     output::flush();
     std::_Exit(status);
+}
+
+[[noreturn]] void* interpreterThread(void*) {
+    runAndExit(static_cast<const char*>(__builtin_frame_address(0)), interpreterStackSize);
+}
+
+// noexcept: an error nothing catches stops its search for a handler here,
+// where the large stack begins, and ends the process (see onUncaughtError).
+void interpreterContext() noexcept {
+    runAndExit(static_cast<const char*>(__builtin_frame_address(0)), interpreterStackSize);
+}
+
+// The interpreter on the main thread, switched onto a large stack of its own:
+// starting a thread costs a short program about half a millisecond, a good
+// part of its whole start-up. Gives back only when no such stack can be had.
+void runOnLargeStackHere() {
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer does not follow switched stacks reliably: its
+    // builds use the thread.
+    constexpr size_t guard = size_t(64) << 10;
+    void* region = mmap(nullptr, interpreterStackSize + guard, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (region == MAP_FAILED)
+        return;
+    // The lowest pages stay unusable: running past the stack faults at once
+    // instead of writing over whatever lies below it.
+    if (mprotect(region, guard, PROT_NONE) != 0) {
+        munmap(region, interpreterStackSize + guard);
+        return;
+    }
+    static ucontext_t caller;
+    static ucontext_t interpreter;
+    if (getcontext(&interpreter) != 0) {
+        munmap(region, interpreterStackSize + guard);
+        return;
+    }
+    interpreter.uc_stack.ss_sp = static_cast<char*>(region) + guard;
+    interpreter.uc_stack.ss_size = interpreterStackSize;
+    interpreter.uc_link = &caller;
+    makecontext(&interpreter, interpreterContext, 0);
+    swapcontext(&caller, &interpreter);
+    // Not reached: the interpreter ends the process.
+#endif
 }
 
 } // namespace
@@ -83,6 +126,7 @@ int runInterpreter() {
 }
 
 int runOnLargeStack() {
+    runOnLargeStackHere();
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_t thread;

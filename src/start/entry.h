@@ -9,10 +9,10 @@ namespace brix::start {
 // the parser error is written to standard output with status 51.
 int runInterpreter();
 
-// Runs `runInterpreter` on a thread with a stack large enough for deep BRIX
-// recursion; that thread ends the process with the exit status (output
-// flushed). Only when no such thread can be made does it run here and give
-// the status back.
+// Runs `runInterpreter` on a stack large enough for deep BRIX recursion (the
+// main thread's, switched to one mapped for it, or else a thread's) and ends
+// the process with the exit status (output flushed). Only when no large stack
+// can be had does it run on this one and give the status back.
 int runOnLargeStack();
 
 } // namespace brix::start

@@ -34,6 +34,11 @@ public:
             free_ = slot->next;
             return slot;
         }
+        if (unused_ != end_) {
+            char* block = unused_;
+            unused_ += Size;
+            return block;
+        }
         return refill();
 #else
         return ::operator new(Size, std::align_val_t(Align));
@@ -57,19 +62,21 @@ private:
     static_assert(Size >= sizeof(Slot) && Size % Align == 0);
     static constexpr size_t slabBytes = 64 * 1024;
 
+    // A fresh slab is handed out block by block, in order: its pages are
+    // touched only as they are used (threading a free list through all of it
+    // would fault in every page at once, a tenth of a short program's start-up).
     static void* refill() {
         constexpr size_t count = slabBytes / Size;
         char* slab = static_cast<char*>(::operator new(count * Size, std::align_val_t(Align)));
-        // Keep the first block; the others go on the free list.
-        for (size_t index = count - 1; index >= 1; --index) {
-            Slot* slot = reinterpret_cast<Slot*>(slab + index * Size);
-            slot->next = free_;
-            free_ = slot;
-        }
+        unused_ = slab + Size;
+        end_ = slab + count * Size;
         return slab;
     }
 
     static inline Slot* free_ = nullptr;
+    // The part of the newest slab not handed out yet.
+    static inline char* unused_ = nullptr;
+    static inline char* end_ = nullptr;
 };
 
 // An allocator for the element arrays of vectors that mostly stay small (the
