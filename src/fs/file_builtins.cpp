@@ -159,6 +159,11 @@ stdfs::file_type statusType(const std::string& path, std::string_view builtin) {
 
 } // namespace
 
+std::string readWholeFile(const std::string& path) {
+    FileHandle file = openForReading(path);
+    return file.isOpen() ? readAll(file.get()) : std::string();
+}
+
 Value builtinReadFile(value::Scope arguments) {
     // 1. The path; a file that cannot be opened simply has no lines.
     std::string path = builtins::textArgument(arguments, 0, "_readfile");

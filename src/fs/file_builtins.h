@@ -19,6 +19,10 @@ namespace brix::fs {
 // BrixError for a path that holds a NUL byte, which no file can be named by)
 // with a message that names the builtin and the path.
 
+// Every byte of the file, or nothing when it cannot be opened (a path with
+// a NUL byte names no file) or yields nothing (a directory).
+std::string readWholeFile(const std::string& path);
+
 // _readfile: the text of the file with one trailing line feed dropped (the
 // file is read as lines, each joined with a line feed, the last one
 // removed). Every other byte is kept. A file that cannot be opened gives "".

@@ -1,5 +1,6 @@
 #include <filesystem>
-#include <fstream>
+
+#include "fs/file_builtins.h"
 
 #include "interp/failure.h"
 #include "interp/statements.h"
@@ -189,16 +190,22 @@ void executeAlso(const PreparedStatement& statement, Frame& frame) {
     output::lineEnd();
     std::string text;
     if (usable) {
-        std::ifstream stream(path, std::ios::in);
-        std::string line;
-        for (size_t number = 0; std::getline(stream, line); ++number) {
+        const std::string data = fs::readWholeFile(path);
+        size_t start = 0;
+        for (size_t number = 0; start < data.size(); ++number) {
+            size_t end = data.find('\n', start);
+            const bool ended = end != std::string::npos;
+            if (!ended)
+                end = data.size();
+            std::string_view line(data.data() + start, end - start);
             // Only a carriage return before a line feed goes; one at the very
             // end of a file without a final line feed is part of the line.
-            if (!stream.eof() && !line.empty() && line.back() == '\r')
-                line.pop_back();
+            if (ended && !line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
             output::write("line " + std::to_string(number) + "\r");
             text += line;
             text.push_back('\n');
+            start = ended ? end + 1 : end;
         }
     }
     output::lineEnd();

@@ -1,6 +1,6 @@
 #include "split/splitter.h"
 
-#include <iostream>
+#include <cstdio>
 
 namespace brix::split {
 
@@ -34,7 +34,7 @@ size_t nextCountingByte(std::string_view text, size_t from, int braces, int pare
 
 StatementList splitStatements(std::string_view text, int debugLevel) {
     if (debugLevel == 1)
-        std::cout << "debugging mode is activated, printing debug information while parsing.\n";
+        std::fputs("debugging mode is activated, printing debug information while parsing.\n", stdout);
 
     StatementList result;
     Statement statement;
@@ -54,12 +54,12 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
         }
         const char c = text[index];
         if (debugLevel != 0)
-            std::cout << index << "/" << c << "\n";
+            std::fprintf(stdout, "%zu/%c\n", index, c);
         const bool openBefore = (braces + parens + doubleQuote + singleQuote) > 0;
 
         if (c == '\n') {
             if (debugLevel != 0)
-                std::cout << "detected newline, reset\n";
+                std::fputs("detected newline, reset\n", stdout);
             if (!openBefore) {
                 statement.push_back(std::move(token));
                 token.clear();
