@@ -71,11 +71,13 @@ constexpr size_t interpreterStackSize = size_t(4) << 30;
     runAndExit(static_cast<const char*>(__builtin_frame_address(0)), interpreterStackSize);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // noexcept: an error nothing catches stops its search for a handler here,
 // where the large stack begins, and ends the process (see onUncaughtError).
 void interpreterContext() noexcept {
     runAndExit(static_cast<const char*>(__builtin_frame_address(0)), interpreterStackSize);
 }
+#endif
 
 // The interpreter on the main thread, switched onto a large stack of its own:
 // starting a thread costs a short program about half a millisecond, a good
