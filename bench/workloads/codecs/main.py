@@ -53,15 +53,19 @@ def lz77_decompress(stream):
     return bytes(out)
 
 
-text = make_text(100000)
-for _ in range(50):
-    encoded = base64.b64encode(text)
-    decoded = base64.b64decode(encoded)
-for _ in range(6):
-    packed = lz77_compress(text)
-    unpacked = lz77_decompress(packed)
-print(len(text))
-print(len(encoded))
-print(int(decoded == text))
-print(len(packed))
-print(int(unpacked == text))
+def main():
+    text = make_text(100000)
+    for _ in range(50):
+        encoded = base64.b64encode(text)
+        decoded = base64.b64decode(encoded)
+    for _ in range(6):
+        packed = lz77_compress(text)
+        unpacked = lz77_decompress(packed)
+    print(len(text))
+    print(len(encoded))
+    print(int(decoded == text))
+    print(len(packed))
+    print(int(unpacked == text))
+
+
+main()

@@ -4,4 +4,4 @@ local function fib(n)
     end
     return fib(n - 1) + fib(n - 2)
 end
-print(fib(25))
+print(fib(35))

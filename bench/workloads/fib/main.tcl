@@ -4,4 +4,4 @@ proc fib {n} {
     }
     return [expr {[fib [expr {$n - 1}]] + [fib [expr {$n - 2}]]}]
 }
-puts [fib 25]
+puts [fib 35]

@@ -2,7 +2,7 @@
 -- with the shell's mkdir and ls.
 os.execute("mkdir files")
 local got, listed = 0, 0
-for _ = 1, 25 do
+for _ = 1, 100 do
     for i = 0, 199 do
         local f = io.open("files/f" .. i .. ".txt", "w")
         f:write(string.rep("row " .. i .. "; ", 8))

@@ -67,7 +67,7 @@ for i = 0, 9999 do
     end
 end
 local decoded
-for _ = 1, 160 do
+for _ = 1, 500 do
     local packed = encode_list(items)
     decoded = decode_list(packed)
 end

@@ -1,7 +1,5 @@
-local i = 0
 local total = 0
-while i < 3000000 do
-    i = i + 1
+for i = 1, 60000000 do
     total = total + i * 2
 end
 print(total)

@@ -1,6 +1,8 @@
-i = 0
-total = 0
-while i < 3000000:
-    i += 1
-    total += i * 2
-print(total)
+def main():
+    total = 0
+    for i in range(1, 60000001):
+        total += i * 2
+    print(total)
+
+
+main()

@@ -1,7 +1,8 @@
-set i 0
-set total 0
-while {$i < 3000000} {
-    incr i
-    incr total [expr {$i * 2}]
+proc main {} {
+    set total 0
+    for {set i 1} {$i <= 60000000} {incr i} {
+        incr total [expr {$i * 2}]
+    }
+    puts $total
 }
-puts $total
+main

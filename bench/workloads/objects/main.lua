@@ -11,13 +11,11 @@ function Vec:total()
     return self.x + self.y
 end
 
-local i = 0
 local acc = 0
-while i < 450000 do
+for i = 0, 2000000 - 1 do
     local v = Vec.new(i, i * 2)
     acc = acc + v:total()
     acc = acc + v["x"]
     acc = acc + v["y"]
-    i = i + 1
 end
 print(acc)

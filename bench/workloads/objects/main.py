@@ -10,12 +10,14 @@ class Vec:
         return self.x if key == "x" else self.y
 
 
-i = 0
-acc = 0
-while i < 450000:
-    v = Vec(i, i * 2)
-    acc += v.total()
-    acc += v["x"]
-    acc += v["y"]
-    i += 1
-print(acc)
+def main():
+    acc = 0
+    for i in range(2000000):
+        v = Vec(i, i * 2)
+        acc += v.total()
+        acc += v["x"]
+        acc += v["y"]
+    print(acc)
+
+
+main()

@@ -17,14 +17,15 @@ oo::class create Vec {
     }
 }
 
-set i 0
-set acc 0
-while {$i < 450000} {
-    set v [Vec new $i [expr {$i * 2}]]
-    incr acc [$v total]
-    incr acc [$v get x]
-    incr acc [$v get y]
-    $v destroy
-    incr i
+proc main {} {
+    set acc 0
+    for {set i 0} {$i < 2000000} {incr i} {
+        set v [Vec new $i [expr {$i * 2}]]
+        incr acc [$v total]
+        incr acc [$v get x]
+        incr acc [$v get y]
+        $v destroy
+    }
+    puts $acc
 }
-puts $acc
+main

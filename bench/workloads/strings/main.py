@@ -1,10 +1,14 @@
 def build():
-    s = ""
-    i = 0
-    while i < 100000:
-        s += "ab"
-        i += 1
-    return s
-s = build()
-t = "xyz" * 200000
-print(len(s) + len(t))
+    parts = []
+    for i in range(3000000):
+        parts.append(f"k{i},")
+    return "".join(parts)
+
+
+def main():
+    s = build()
+    t = "xyz" * 3000000
+    print(len(s) + len(t))
+
+
+main()

@@ -1,12 +1,13 @@
 proc build {} {
     set s ""
-    set i 0
-    while {$i < 100000} {
-        append s "ab"
-        incr i
+    for {set i 0} {$i < 3000000} {incr i} {
+        append s "k$i,"
     }
     return $s
 }
-set s [build]
-set t [string repeat "xyz" 200000]
-puts [expr {[string length $s] + [string length $t]}]
+proc main {} {
+    set s [build]
+    set t [string repeat "xyz" 3000000]
+    puts [expr {[string length $s] + [string length $t]}]
+}
+main
