@@ -434,7 +434,18 @@ def check_completeness(path, examples, registry, problems):
     for keyword in KEYWORDS:
         if not re.search(r"^\s*" + keyword + r"(?: |$)", programs, re.MULTILINE):
             problems.append(f"{path}: no example has a statement \"{keyword}\"")
+    glance = glance_section(path)
+    for name in builtins + colours:
+        if not re.search(r"`" + re.escape(name) + r"[`\s]", glance):
+            problems.append(f"{path}: the index at the top does not list {name}")
     return len(builtins) + len(colours)
+
+
+def glance_section(path):
+    """The one-page index of every builtin that opens the reference."""
+    text = open(path, encoding="utf-8").read()
+    match = re.search(r"^## Builtins at a glance\n(.*?)^## ", text, re.MULTILINE | re.DOTALL)
+    return match.group(1) if match else ""
 
 
 def anchors(path):

@@ -134,10 +134,15 @@ def main():
         registry = os.path.join(folder, "registry.cpp")
         with open(registry, "w", encoding="utf-8") as handle:
             handle.write(REGISTRY)
-        whole = page(("brix", KEYWORD_PROGRAM), ("screen", "...\n"))
+        glance = "## Builtins at a glance\n\n`print` `input` `__RED`\n\n## Examples\n\n"
+        whole = glance + page(("brix", KEYWORD_PROGRAM), ("screen", "...\n"))
         status, report = run_runner(brix, folder, whole, ["--registry", registry])
         if status != 0 or "3 builtin names" not in report:
             failures.append(f"every builtin and keyword shown: status {status}, report:\n{report}")
+        unlisted = whole.replace("`input` ", "")
+        status, report = run_runner(brix, folder, unlisted, ["--registry", registry])
+        if status == 0 or "the index at the top does not list input" not in report:
+            failures.append(f"a builtin missing from the index: status {status}, report:\n{report}")
         lacking = page(("brix", KEYWORD_PROGRAM.replace("$input", '"x"')), ("screen", "...\n"))
         status, report = run_runner(brix, folder, lacking, ["--registry", registry])
         if status == 0 or "no example calls the builtin input" not in report:
@@ -148,7 +153,7 @@ def main():
             failures.append(f"a keyword without example: status {status}, report:\n{report}")
     for failure in failures:
         print("FAIL:", failure)
-    total = len(CASES) + 3
+    total = len(CASES) + 4
     print(f"{total - len(failures)} passed, {len(failures)} failed")
     return 1 if failures else 0
 
