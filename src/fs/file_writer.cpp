@@ -166,11 +166,16 @@ WriteOutcome replaceByRename(const std::string& path, const std::string& target,
     std::error_code closing = temporary.close();
     if (!reason)
         reason = closing;
-    if (!reason && ::rename(temporaryPath.c_str(), target.c_str()) != 0)
-        reason = lastError();
     if (reason) {
         ::unlink(temporaryPath.c_str());
         failWrite(builtin, path, reason);
+    }
+    if (::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+        // The name cannot be taken over (a file mounted onto its place, a
+        // sticky folder where the file belongs to another user), but the
+        // file may still be written where it is.
+        ::unlink(temporaryPath.c_str());
+        return writeInPlace(path, bytes, builtin);
     }
     return WriteOutcome::Written;
 }

@@ -26,7 +26,8 @@ enum class WriteOutcome {
 // - Anything that is not a regular file (a device such as /dev/full, a FIFO)
 //   is written in place and never replaced.
 // - Where no temporary file can be made beside a regular file (a folder
-//   that may not be written), the file is written in place.
+//   that may not be written), or it cannot take the file's name (a file
+//   mounted onto its place), the file is written in place.
 //
 // A write, sync or close that fails once the file is open raises
 // std::filesystem::filesystem_error naming `builtin`, the path as given and
