@@ -252,6 +252,11 @@ Value builtinIsDir(value::Scope arguments) {
     return Value::integer(statusType(path, "_isdir") == stdfs::file_type::directory ? 1 : 0);
 }
 
+Value builtinIsFile(value::Scope arguments) {
+    std::string path = fatalPathArgument(arguments, "_isfile");
+    return Value::integer(statusType(path, "_isfile") == stdfs::file_type::regular ? 1 : 0);
+}
+
 Value builtinWhereAmI(value::Scope) {
     std::error_code reason;
     stdfs::path here = stdfs::current_path(reason);

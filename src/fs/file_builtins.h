@@ -74,6 +74,12 @@ value::Value builtinCd(value::Scope arguments);
 // determined.
 value::Value builtinIsDir(value::Scope arguments);
 
+// _isfile: the integer 1 when "arg0" (links followed) is a regular file, 0
+// when it is anything else (a directory, a FIFO, a device, a socket) or does
+// not exist. Fatal when its status cannot be determined. It tells the files
+// that can be read whole from those that would block or never end.
+value::Value builtinIsFile(value::Scope arguments);
+
 // _whereami: the process working directory as an absolute path, with no
 // separator at its end (except the root itself, "/"). Fatal when it cannot
 // be determined.
