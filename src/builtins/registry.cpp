@@ -61,6 +61,7 @@ constexpr BuiltinEntry builtinTable[] = {
     {"_exists", fs::builtinExists},
     {"_cd", fs::builtinCd},
     {"_isdir", fs::builtinIsDir},
+    {"_isfile", fs::builtinIsFile},
     {"_base64encode", encode::builtinBase64Encode},
     {"_base64decode", encode::builtinBase64Decode},
     {"_whereami", fs::builtinWhereAmI},

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "builtins/arguments.h"
+#include "fs/file_writer.h"
 #include "value/convert.h"
 #include "value/error.h"
 
@@ -86,14 +87,6 @@ FileHandle openForReading(const std::string& path) {
     return FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
-// Creates or truncates a file for writing, with the usual permissions less
-// the process umask; a path with a NUL byte opens nothing.
-FileHandle openForWriting(const std::string& path) {
-    if (holdsNul(path))
-        return FileHandle(-1);
-    return FileHandle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-}
-
 // Reads into bytes [0, size) of `buffer` until it is full, the file ends or
 // a read fails; returns how many bytes arrived.
 size_t readInto(int descriptor, char* buffer, size_t size) {
@@ -129,20 +122,6 @@ std::string readAll(int descriptor) {
     }
     data.resize(used);
     return data;
-}
-
-// Writes every byte; a failed write ends the attempt quietly, as writing to a
-// file that could not be created does.
-void writeAll(int descriptor, std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t count = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return;
-        done += static_cast<size_t>(count);
-    }
 }
 
 // The status of the path with links followed, for `_exists` and `_isdir`: a
@@ -181,9 +160,7 @@ Value builtinReadFile(value::Scope arguments) {
 Value builtinWriteFile(value::Scope arguments) {
     std::string path = builtins::textArgument(arguments, 0, "_writefile");
     std::string content = builtins::textArgument(arguments, 1, "_writefile");
-    FileHandle file = openForWriting(path);
-    if (file.isOpen())
-        writeAll(file.get(), content);
+    writeWholeFile(path, content, "_writefile");
     return Value();
 }
 
@@ -210,9 +187,7 @@ Value builtinReadBinFile(value::Scope arguments) {
 Value builtinWriteBinFile(value::Scope arguments) {
     std::string path = builtins::textArgument(arguments, 0, "_writebinfile");
     std::string data = value::asBytes(builtins::requireArgument(arguments, 1, "_writebinfile"));
-    FileHandle file = openForWriting(path);
-    if (file.isOpen())
-        writeAll(file.get(), data);
+    writeWholeFile(path, data, "_writebinfile");
     return Value();
 }
 
@@ -275,6 +250,11 @@ Value builtinCd(value::Scope arguments) {
 Value builtinIsDir(value::Scope arguments) {
     std::string path = fatalPathArgument(arguments, "_isdir");
     return Value::integer(statusType(path, "_isdir") == stdfs::file_type::directory ? 1 : 0);
+}
+
+Value builtinIsFile(value::Scope arguments) {
+    std::string path = fatalPathArgument(arguments, "_isfile");
+    return Value::integer(statusType(path, "_isfile") == stdfs::file_type::regular ? 1 : 0);
 }
 
 Value builtinWhereAmI(value::Scope) {

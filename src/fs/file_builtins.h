@@ -17,7 +17,9 @@ namespace brix::fs {
 // `_writebinfile` of a file that cannot be created write nothing. Every
 // other failure is fatal: it raises std::filesystem::filesystem_error (or
 // BrixError for a path that holds a NUL byte, which no file can be named by)
-// with a message that names the builtin and the path.
+// with a message that names the builtin and the path. That includes a write
+// that fails once its file is open (a full disk): the file then keeps its
+// old content (see writeWholeFile).
 
 // Every byte of the file, or nothing when it cannot be opened (a path with
 // a NUL byte names no file) or yields nothing (a directory).
@@ -28,9 +30,10 @@ std::string readWholeFile(const std::string& path);
 // removed). Every other byte is kept. A file that cannot be opened gives "".
 value::Value builtinReadFile(value::Scope arguments);
 
-// _writefile: creates or truncates the file "arg0" and writes the text of
-// "arg1" exactly, with no line end added. Silent when the file cannot be
-// created.
+// _writefile: makes the text of "arg1" the whole content of the file "arg0",
+// exactly, with no line end added; an existing file is replaced as a whole
+// or not at all (writeWholeFile). Silent when the file cannot be created;
+// fatal when writing it fails.
 value::Value builtinWriteFile(value::Scope arguments);
 
 // _readbinfile: every byte of the file "arg0" as a "bytes" value; an empty
@@ -39,9 +42,10 @@ value::Value builtinWriteFile(value::Scope arguments);
 // many zero bytes as its size says, as would a short read for its tail.
 value::Value builtinReadBinFile(value::Scope arguments);
 
-// _writebinfile: creates or truncates the file "arg0" and writes the bytes
-// of "arg1"; a value that is not "bytes" has none, so the file is left
-// empty. Silent when the file cannot be created.
+// _writebinfile: makes the bytes of "arg1" the whole content of the file
+// "arg0", as _writefile does; a value that is not "bytes" has none, so the
+// file is left empty. Silent when the file cannot be created; fatal when
+// writing it fails.
 value::Value builtinWriteBinFile(value::Scope arguments);
 
 // _mkdir: creates the one directory "arg0". An existing directory is no
@@ -69,6 +73,12 @@ value::Value builtinCd(value::Scope arguments);
 // it is anything else or does not exist. Fatal when its status cannot be
 // determined.
 value::Value builtinIsDir(value::Scope arguments);
+
+// _isfile: the integer 1 when "arg0" (links followed) is a regular file, 0
+// when it is anything else (a directory, a FIFO, a device, a socket) or does
+// not exist. Fatal when its status cannot be determined. It tells the files
+// that can be read whole from those that would block or never end.
+value::Value builtinIsFile(value::Scope arguments);
 
 // _whereami: the process working directory as an absolute path, with no
 // separator at its end (except the root itself, "/"). Fatal when it cannot

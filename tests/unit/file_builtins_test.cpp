@@ -318,28 +318,34 @@ TEST_F(FileBuiltins, ListDirOfWhatIsNoDirectoryIsFatal) {
     EXPECT_THROW(callBuiltin(brix::fs::builtinListDir, {text(".\0x"s)}), brix::value::BrixError);
 }
 
-TEST_F(FileBuiltins, ExistsAndIsDirFollowLinks) {
+TEST_F(FileBuiltins, ExistsIsDirAndIsFileFollowLinks) {
     stdfs::create_directory("dir");
     writeRaw("file", "x");
     stdfs::create_directory_symlink("dir", "dirlink");
     stdfs::create_symlink("file", "filelink");
     stdfs::create_symlink("nowhere", "dangling");
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0);
     struct Case {
         std::string path;
         int64_t exists;
         int64_t isDirectory;
+        int64_t isFile;
     };
     const Case cases[] = {
-        {"dir", 1, 1},      {"file", 1, 0},     {"missing", 0, 0},     {"dirlink", 1, 1},
-        {"filelink", 1, 0}, {"dangling", 0, 0}, {"file/inside", 0, 0}, {".", 1, 1},
+        {"dir", 1, 1, 0},      {"file", 1, 0, 1},     {"missing", 0, 0, 0},     {"dirlink", 1, 1, 0},
+        {"filelink", 1, 0, 1}, {"dangling", 0, 0, 0}, {"file/inside", 0, 0, 0}, {".", 1, 1, 0},
+        {"fifo", 1, 0, 0},     {"/dev/null", 1, 0, 0},
     };
     for (const Case& each : cases) {
         Value exists = callBuiltin(brix::fs::builtinExists, {text(each.path)});
         Value isDirectory = callBuiltin(brix::fs::builtinIsDir, {text(each.path)});
+        Value isFile = callBuiltin(brix::fs::builtinIsFile, {text(each.path)});
         EXPECT_EQ(exists.typeName, Tag::Integer);
         EXPECT_EQ(isDirectory.typeName, Tag::Integer);
+        EXPECT_EQ(isFile.typeName, Tag::Integer);
         EXPECT_EQ(exists.intValue, each.exists) << each.path;
         EXPECT_EQ(isDirectory.intValue, each.isDirectory) << each.path;
+        EXPECT_EQ(isFile.intValue, each.isFile) << each.path;
     }
 }
 
@@ -348,9 +354,11 @@ TEST_F(FileBuiltins, ExistsAndIsDirFailWhenTheStatusIsUnknown) {
     stdfs::create_symlink("loop", "loop");
     EXPECT_THROW(callBuiltin(brix::fs::builtinExists, {text("loop")}), stdfs::filesystem_error);
     EXPECT_THROW(callBuiltin(brix::fs::builtinIsDir, {text("loop")}), stdfs::filesystem_error);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinIsFile, {text("loop")}), stdfs::filesystem_error);
     // "." exists, but "." followed by a NUL byte names nothing.
     EXPECT_THROW(callBuiltin(brix::fs::builtinExists, {text(".\0"s)}), brix::value::BrixError);
     EXPECT_THROW(callBuiltin(brix::fs::builtinIsDir, {text(".\0"s)}), brix::value::BrixError);
+    EXPECT_THROW(callBuiltin(brix::fs::builtinIsFile, {text(".\0"s)}), brix::value::BrixError);
 }
 
 TEST_F(FileBuiltins, CdMovesTheWorkingDirectoryForLaterCalls) {
@@ -402,7 +410,8 @@ TEST_F(FileBuiltins, MissingArgumentsAreErrors) {
     const BuiltinFn pathBuiltins[] = {
         brix::fs::builtinReadFile,  brix::fs::builtinReadBinFile,  brix::fs::builtinMkdir,
         brix::fs::builtinRm,        brix::fs::builtinListDir,      brix::fs::builtinExists,
-        brix::fs::builtinCd,        brix::fs::builtinIsDir,        brix::fs::builtinWriteFile,
+        brix::fs::builtinCd,        brix::fs::builtinIsDir,        brix::fs::builtinIsFile,
+        brix::fs::builtinWriteFile,
         brix::fs::builtinWriteBinFile,
     };
     for (BuiltinFn builtin : pathBuiltins)
