@@ -2,6 +2,7 @@
 
 #include "interp/engine.h"
 #include "interp/failure.h"
+#include "interp/origins.h"
 #include "interp/trim.h"
 #include "split/splitter.h"
 #include "value/convert.h"
@@ -12,14 +13,7 @@ using namespace value;
 
 namespace {
 
-std::vector<Text> splitTokens(const Text& text) {
-    std::vector<Text> tokens;
-    split::StatementList statements = split::splitStatements(text.view());
-    for (auto& token : statements.front())
-        if (!token.empty())
-            tokens.emplace_back(std::move(token));
-    return tokens;
-}
+std::vector<Text> splitTokens(const Text& text) { return splitTokensAt(text); }
 
 NameId argumentNameFor(const Value& callee, size_t index) {
     const auto& names = callee.argNames().get();

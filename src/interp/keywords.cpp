@@ -3,6 +3,7 @@
 #include "fs/file_builtins.h"
 
 #include "interp/failure.h"
+#include "interp/origins.h"
 #include "interp/statements.h"
 #include "interp/trim.h"
 #include "value/convert.h"
@@ -211,7 +212,9 @@ void executeAlso(const PreparedStatement& statement, Frame& frame) {
     output::lineEnd();
     output::write("OK.");
     output::lineEnd();
-    runText(Text(std::move(text)), &frame.working(), &frame.definitions());
+    Text program(std::move(text));
+    noteOrigin(program, {internFile(path), 1});
+    runText(program, &frame.working(), &frame.definitions());
     frame.scopesChanged();
 }
 

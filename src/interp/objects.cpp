@@ -3,6 +3,7 @@
 #include "encode/class_snapshot.h"
 #include "interp/engine.h"
 #include "interp/failure.h"
+#include "interp/origins.h"
 #include "interp/statements.h"
 #include "split/splitter.h"
 #include "value/convert.h"
@@ -19,13 +20,18 @@ void executeClass(const PreparedStatement& statement, Frame& frame) {
     // 3-4. Run it in empty scopes: it sees only the builtins, and what it
     //      binds lands in the definitions.
     Text body(innerText(source));
+    // The body begins on the line of its opening brace.
+    const SourceLocation start = originOf(statement.tokens[1]);
+    noteOrigin(body, start);
     Scope visible;
     Scope definitions;
     runText(body, &visible, &definitions);
     // 5-8. The class object, its methods bound to it, and its origin.
     Ref<Value> object = Value::create();
     markMethods(definitions, object);
-    definitions.set(names::origin, Value::createCopy(Value::string(std::move(source))));
+    Ref<Value> originText = Value::createCopy(Value::string(std::move(source)));
+    noteOrigin(originText->text, start);
+    definitions.set(names::origin, std::move(originText));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
     object->rare().primary = new ClassCache();
@@ -43,8 +49,9 @@ Value instantiate(const Value& callee, Scope calleeScope) {
     if (!fresh) {
         std::string text = origin ? innerText(render(*origin)) : std::string();
         if (!cache->prepared || cache->cachedSource != text) {
-            split::StatementList statements = split::splitStatements(text);
-            cache->prepared = prepareStatements(statements);
+            const SourceLocation start = origin ? originOf(origin->text) : SourceLocation{};
+            split::StatementList statements = splitAt(text, start);
+            cache->prepared = prepareStatements(statements, start);
             cache->cachedStatements = std::move(statements);
             cache->cachedSource = std::move(text);
         }

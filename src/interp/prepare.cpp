@@ -45,12 +45,16 @@ bool keywordTokenIsName(Keyword keyword, size_t position) {
     }
 }
 
-PreparedStatement prepareStatement(const split::Statement& raw) {
+PreparedStatement prepareStatement(const split::Statement& raw, SourceLocation location) {
     PreparedStatement statement;
+    statement.location = location;
     std::vector<const std::string*> tokens;
+    std::vector<SourceLocation> tokenLocations;
     for (const auto& token : raw)
         if (!token.empty()) {
             tokens.push_back(&token);
+            tokenLocations.push_back(location);
+            location = locationAfter(location, token);
             if (!statement.display.empty())
                 statement.display.push_back(' ');
             statement.display += token;
@@ -74,6 +78,8 @@ PreparedStatement prepareStatement(const split::Statement& raw) {
     }
     for (size_t index = skip; index < tokens.size(); ++index) {
         statement.tokens.emplace_back(*tokens[index]);
+        if (tokenLocations[index].known() && splitsLater(*tokens[index]))
+            noteOrigin(statement.tokens.back(), tokenLocations[index]);
         bool isName = statement.kind == StatementKind::Keyword
                           ? keywordTokenIsName(statement.keyword, index - skip)
                           : (statement.kind == StatementKind::Assignment && index == 0);
@@ -82,11 +88,18 @@ PreparedStatement prepareStatement(const split::Statement& raw) {
     return statement;
 }
 
-Ref<PreparedBlock> prepareFrom(const split::StatementList& statements) {
+Ref<PreparedBlock> prepareFrom(const split::StatementList& statements, SourceLocation start) {
     Ref<PreparedBlock> block = new PreparedBlock();
     block->statements.reserve(statements.size());
-    for (const auto& statement : statements)
-        block->statements.push_back(prepareStatement(statement));
+    for (const auto& statement : statements) {
+        block->statements.push_back(prepareStatement(statement, start));
+        // The next statement begins after the line feed that ended this one.
+        if (start.known()) {
+            for (const auto& token : statement)
+                start = locationAfter(start, token);
+            ++start.line;
+        }
+    }
     return block;
 }
 
@@ -94,9 +107,11 @@ template <class T> T* cached(const Text& text, AnnotationKind kind) {
     return static_cast<T*>(text.annotation(kind));
 }
 
-Operand prepareOperand(const std::string& token) {
+Operand prepareOperand(const std::string& token, SourceLocation location) {
     Operand operand;
     operand.token = Text(token);
+    if (location.known() && splitsLater(token))
+        noteOrigin(operand.token, location);
     switch (token[0]) {
     case 'C':
         operand.kind = OperandKind::ClassLiteral;
@@ -142,6 +157,7 @@ Operand prepareOperand(const std::string& token) {
         std::string key = token.substr(bracket + 1, token.size() - bracket - 2);
         operand.kind = OperandKind::BracketFetch;
         operand.token = Text("$(" + name + " -> \"getsqbr\")$((" + key + "))");
+        noteOrigin(operand.token, location);
         return operand;
     }
     operand.kind = OperandKind::Name;
@@ -149,22 +165,26 @@ Operand prepareOperand(const std::string& token) {
     return operand;
 }
 
-Ref<PreparedExpression> prepareExpressionText(std::string_view text) {
+Ref<PreparedExpression> prepareExpressionText(std::string_view text, SourceLocation start) {
     std::string body = !text.empty() && text[0] == '(' ? innerText(text) : std::string(text);
-    split::StatementList statements = split::splitStatements(body);
+    split::StatementList statements = splitAt(body, start);
     std::vector<std::string> tokens;
+    std::vector<SourceLocation> locations;
     for (auto& token : statements.front())
-        if (!token.empty())
+        if (!token.empty()) {
+            locations.push_back(start);
+            start = locationAfter(start, token);
             tokens.push_back(std::move(token));
+        }
 
     Ref<PreparedExpression> expression = new PreparedExpression();
-    auto addOperand = [&](const std::string& token) {
-        expression->operands.push_back(prepareOperand(token));
+    size_t next = 0;
+    auto addOperand = [&](size_t index) {
+        expression->operands.push_back(prepareOperand(tokens[index], locations[index]));
         return static_cast<uint32_t>(expression->operands.size() - 1);
     };
     // The roles of the tokens follow from their positions alone, so the
     // stages are worked out once here.
-    size_t next = 0;
     bool hasPending = false;
     Operator pending = Operator::Unknown;
     while (next < tokens.size()) {
@@ -176,7 +196,7 @@ Ref<PreparedExpression> prepareExpressionText(std::string_view text) {
         if (next < tokens.size() && isOperator(tokens[next])) {
             stage.xIsZero = true;
         } else if (next < tokens.size()) {
-            stage.x = addOperand(tokens[next++]);
+            stage.x = addOperand(next++);
         } else {
             // "not" and nothing after it: X reads the empty name.
             Operand nothing;
@@ -196,7 +216,7 @@ Ref<PreparedExpression> prepareExpressionText(std::string_view text) {
         if (next >= tokens.size())
             stage.yIsMinusOne = true;
         else
-            stage.y = addOperand(tokens[next++]);
+            stage.y = addOperand(next++);
         expression->stages.push_back(stage);
         if (next >= tokens.size())
             break;
@@ -228,14 +248,15 @@ std::vector<std::string> cutCallPieces(std::string_view rest) {
 
 } // namespace
 
-value::Ref<PreparedBlock> prepareStatements(const split::StatementList& statements) {
-    return prepareFrom(statements);
+value::Ref<PreparedBlock> prepareStatements(const split::StatementList& statements, SourceLocation start) {
+    return prepareFrom(statements, start);
 }
 
 const PreparedBlock& prepareProgram(const Text& text) {
     if (auto* found = cached<PreparedBlock>(text, AnnotationKind::Program))
         return *found;
-    Ref<PreparedBlock> block = prepareFrom(split::splitStatements(text.view()));
+    const SourceLocation start = originOf(text);
+    Ref<PreparedBlock> block = prepareFrom(splitAt(text.view(), start), start);
     text.annotate(AnnotationKind::Program, block);
     if (text.empty()) {
         static Ref<PreparedBlock> empty = block;
@@ -247,7 +268,9 @@ const PreparedBlock& prepareProgram(const Text& text) {
 const PreparedBlock& prepareBlock(const Text& text) {
     if (auto* found = cached<PreparedBlock>(text, AnnotationKind::Block))
         return *found;
-    Ref<PreparedBlock> block = prepareFrom(split::splitStatements(innerText(text.view())));
+    // The inside begins on the line of the opening brace.
+    const SourceLocation start = originOf(text);
+    Ref<PreparedBlock> block = prepareFrom(splitAt(innerText(text.view()), start), start);
     if (text.empty()) {
         static Ref<PreparedBlock> empty = block;
         return *empty;
@@ -259,7 +282,7 @@ const PreparedBlock& prepareBlock(const Text& text) {
 const PreparedExpression& prepareExpression(const Text& text) {
     if (auto* found = cached<PreparedExpression>(text, AnnotationKind::Expression))
         return *found;
-    Ref<PreparedExpression> expression = prepareExpressionText(text.view());
+    Ref<PreparedExpression> expression = prepareExpressionText(text.view(), originOf(text));
     if (text.empty()) {
         static Ref<PreparedExpression> empty = expression;
         return *empty;
@@ -275,6 +298,9 @@ PreparedCall& prepareCall(const Text& token) {
     std::string_view rest = token.view().substr(token.empty() ? 0 : 1);
     std::vector<std::string> pieces = cutCallPieces(rest);
     call->callee = Text(pieces[0]);
+    const SourceLocation start = originOf(token);
+    if (start.known())
+        noteOrigin(call->callee, start);
     if (pieces.size() >= 2) {
         call->hasArguments = true;
         std::string joined;
@@ -285,6 +311,8 @@ PreparedCall& prepareCall(const Text& token) {
             joined.pop_back();
         joined.erase(0, std::min<size_t>(2, joined.size()));
         call->argumentText = Text(joined);
+        if (start.known())
+            noteOrigin(call->argumentText, locationAfter(start, pieces[0]));
         if (pieces.size() >= 3 && !pieces[2].empty() && pieces[2][0] == 'L') {
             call->hasVariableList = true;
             std::string names = pieces[2];

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/origins.h"
 #include "value/names.h"
 #include "value/operators.h"
 #include "value/text.h"
@@ -70,6 +71,8 @@ struct PreparedStatement {
     std::vector<value::NameId> names;
     // The statement as written, for error messages.
     std::string display;
+    // The file and line it stands on, where known.
+    SourceLocation location;
     // Worked out the first time the statement runs, when running it would
     // first split them: the names of a path assignment, the call a bracket
     // store makes.
@@ -106,8 +109,9 @@ const PreparedBlock& prepareBlock(const value::Text& text);
 const PreparedExpression& prepareExpression(const value::Text& text);
 // The prepared form of a call token.
 PreparedCall& prepareCall(const value::Text& token);
-// The prepared form of an already split statement list (a class cache).
-value::Ref<PreparedBlock> prepareStatements(const split::StatementList& statements);
+// The prepared form of an already split statement list (a class cache) whose
+// text begins at `start`.
+value::Ref<PreparedBlock> prepareStatements(const split::StatementList& statements, SourceLocation start = {});
 
 // The text of a token without its first and last character; shorter texts give "".
 std::string innerText(std::string_view token);

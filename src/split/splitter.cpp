@@ -10,6 +10,27 @@ std::string ParserError::message() const {
            "/0/";
 }
 
+std::string ParserError::detail() const {
+    const char* what = "something";
+    switch (openMarker) {
+    case '{': what = "the brace \"{\""; break;
+    case '(': what = "the parenthesis \"(\""; break;
+    case '"': what = "the double quote '\"'"; break;
+    case '\'': what = "the single quote \"'\""; break;
+    default: break;
+    }
+    std::string line = "brix: parser error in ";
+    if (sourceName.empty()) {
+        line += "text built at run time: " + std::string(what) + " opened on line " + std::to_string(openLine) +
+                " of that text is never closed";
+    } else {
+        const unsigned fileLine = (sourceLine == 0 ? 1 : sourceLine) + (openLine == 0 ? 0 : openLine - 1);
+        line += sourceName + ": " + what + " opened on line " + std::to_string(fileLine) + " is never closed";
+    }
+    line.push_back('\n');
+    return line;
+}
+
 namespace {
 
 // Where the next byte that can change the state stands, from `from` on:
@@ -41,6 +62,8 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
     std::string token;
     int braces = 0, parens = 0, doubleQuote = 0, singleQuote = 0;
     bool skipIndent = false;
+    // Where the outermost quote, block or group still open was opened.
+    size_t openedAt = 0;
 
     for (size_t index = 0; index < text.size(); ++index) {
         // OPTIMIZATION: inside a quote, block or group, skip to the next byte
@@ -75,22 +98,32 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
         case '"':
             if (doubleQuote == 1)
                 doubleQuote = 0;
-            else if (!openBefore)
+            else if (!openBefore) {
                 doubleQuote = 1;
+                openedAt = index;
+            }
             break;
         case '\'':
             if (singleQuote == 1)
                 singleQuote = 0;
-            else if (!openBefore)
+            else if (!openBefore) {
                 singleQuote = 1;
+                openedAt = index;
+            }
             break;
         case '{':
-            if (outsideQuotes && parens == 0)
+            if (outsideQuotes && parens == 0) {
+                if (!openBefore)
+                    openedAt = index;
                 ++braces;
+            }
             break;
         case '(':
-            if (outsideQuotes && braces == 0)
+            if (outsideQuotes && braces == 0) {
+                if (!openBefore)
+                    openedAt = index;
                 ++parens;
+            }
             break;
         case '}':
             if (openBefore && outsideQuotes && parens == 0)
@@ -124,8 +157,14 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
 
     statement.push_back(std::move(token));
     result.push_back(std::move(statement));
-    if (braces + parens + doubleQuote + singleQuote > 0)
-        throw ParserError(braces, parens, doubleQuote, singleQuote);
+    if (braces + parens + doubleQuote + singleQuote > 0) {
+        ParserError error(braces, parens, doubleQuote, singleQuote);
+        error.openMarker = text[openedAt];
+        error.openLine = 1;
+        for (size_t index = 0; index < openedAt; ++index)
+            error.openLine += text[index] == '\n' ? 1 : 0;
+        throw error;
+    }
     return result;
 }
 

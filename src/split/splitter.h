@@ -37,7 +37,23 @@ public:
         : braceDepth(braces), parenDepth(parens), doubleQuote(doubleQuoted), singleQuote(singleQuoted) {}
     // The exact text of the parser error, counters included, no line end.
     std::string message() const;
+    // The line for standard error that tells a user where to look: which
+    // file, what is left open and the line where it was opened, as in
+    //   brix: parser error in main.BRIX: the brace "{" opened on line 3 is never closed
+    // Text that came from no file (exec, eval, text built at run time) says
+    // so instead of a file and counts lines within that text. Ends with a
+    // line feed.
+    std::string detail() const;
+
     int braceDepth, parenDepth, doubleQuote, singleQuote;
+    // What is still open at the end ('{', '(', '"' or '\''; 0 when unknown)
+    // and the line of the split text, from 1, where it was opened.
+    char openMarker = 0;
+    unsigned openLine = 0;
+    // Set by the interpreter when it knows where the text came from: the
+    // file, and the line of that file on which the split text begins.
+    std::string sourceName;
+    unsigned sourceLine = 0;
 };
 
 } // namespace brix::split

@@ -49,6 +49,7 @@ constexpr size_t interpreterStackSize = size_t(4) << 30;
         output::flush();
         output::write(error.message());
         output::flush();
+        std::fputs(error.detail().c_str(), stderr);
         std::_Exit(split::parserErrorStatus);
     } catch (const std::exception& error) {
         reportAndExit(error.what());

@@ -106,6 +106,46 @@ TEST(Splitter, ParserErrorMessage) {
     EXPECT_EQ(brix::split::parserErrorStatus, 51);
 }
 
+// The parser error knows what is left open and on which line of the text it
+// was opened: the outermost opening that never closed.
+TEST(Splitter, ParserErrorTellsWhatIsOpenAndWhere) {
+    const struct {
+        const char* text;
+        char marker;
+        unsigned line;
+    } cases[] = {
+        {"{", '{', 1},
+        {"a = 1\nf = {\n  g = {\n  }\n", '{', 2},
+        {"x\n\n$print$(1\n2", '(', 3},
+        {"a = \"one\nb", '"', 1},
+        {"a\nb = 'x", '\'', 2},
+        // Closed and opened again: the later opening counts.
+        {"(a)\n{b}\n(\n", '(', 3},
+    };
+    for (const auto& c : cases) {
+        try {
+            splitStatements(c.text);
+            ADD_FAILURE() << "no parser error for " << c.text;
+        } catch (const ParserError& error) {
+            EXPECT_EQ(error.openMarker, c.marker) << c.text;
+            EXPECT_EQ(error.openLine, c.line) << c.text;
+        }
+    }
+}
+
+TEST(Splitter, ParserErrorDetailNamesFileOrRunTimeText) {
+    ParserError error(1, 0, 0, 0);
+    error.openMarker = '{';
+    error.openLine = 3;
+    EXPECT_EQ(error.detail(),
+              "brix: parser error in text built at run time: the brace \"{\" opened on line 3 of that text is never "
+              "closed\n");
+    // A text that begins on line 10 of a file: its line 3 is the file's 12.
+    error.sourceName = "lib/util.BRIX";
+    error.sourceLine = 10;
+    EXPECT_EQ(error.detail(), "brix: parser error in lib/util.BRIX: the brace \"{\" opened on line 12 is never closed\n");
+}
+
 // Everything the splitter writes while splitting `text` at `debugLevel`.
 std::string traceOf(const std::string& text, int debugLevel) {
     testing::internal::CaptureStdout();

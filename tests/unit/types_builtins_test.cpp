@@ -3,6 +3,7 @@
 #include "support/builtin_calls.h"
 
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 
 #include "builtins/types.h"
@@ -238,6 +239,54 @@ TEST(TypeBuiltins, AMissingArgumentNamesTheBuiltin) {
     } catch (const BrixError& error) {
         EXPECT_EQ(std::string(error.what()), "missing argument arg0 of turn");
     }
+}
+
+
+// A conversion of text that is no number keeps the bare message at the start
+// and names the text and what is wrong with it; every builtin that converts
+// says the same.
+TEST(TypeBuiltins, FailedConversionsExplainTheText) {
+    const struct {
+        BuiltinFn builtin;
+        const char* target; // for turn
+        std::string text;
+        std::string message;
+        bool outOfRange;
+    } cases[] = {
+        {builtinInt, "integer", "ten", "stoi: \"ten\" is not a whole number", false},
+        {builtinInt, "integer", "", "stoi: \"\" is not a whole number", false},
+        {builtinInt, "integer", "99999999999",
+         "stoi: \"99999999999\" is out of range: whole numbers go from -2147483648 to 2147483647", true},
+        {builtinFloat, "float", "x", "stold: \"x\" is not a number", false},
+        {builtinFloat, "float", "1e99999", "stold: \"1e99999\" is out of range for a float", true},
+        // Line breaks are shown, long texts shortened: the error stays one line.
+        {builtinInt, "integer", "a\nb\r", "stoi: \"a\\nb\\r\" is not a whole number", false},
+        {builtinInt, "integer", std::string(50, 'z'),
+         "stoi: \"" + std::string(40, 'z') + "...\" is not a whole number", false},
+    };
+    for (const auto& c : cases) {
+        for (int viaTurn = 0; viaTurn < 2; ++viaTurn) {
+            try {
+                if (viaTurn)
+                    builtinTurn(callWith({stringValue(c.text), stringValue(c.target)}));
+                else
+                    c.builtin(callWith({stringValue(c.text)}));
+                ADD_FAILURE() << "no error for " << c.text;
+            } catch (const std::out_of_range& error) {
+                EXPECT_TRUE(c.outOfRange) << c.text;
+                EXPECT_EQ(error.what(), c.message);
+            } catch (const std::invalid_argument& error) {
+                EXPECT_FALSE(c.outOfRange) << c.text;
+                EXPECT_EQ(error.what(), c.message);
+            }
+        }
+    }
+}
+
+// Values that are not text convert without a message of their own.
+TEST(TypeBuiltins, ConversionsOfNonTextAreUnchanged) {
+    EXPECT_EQ(builtinInt(callWith({Value::floating(2.5L)})).intValue, 2);
+    EXPECT_EQ(builtinTurn(callWith({Value::integer(7), stringValue("nosuchtype")})).intValue, 7);
 }
 
 } // namespace

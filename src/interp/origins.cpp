@@ -1,0 +1,91 @@
+#include "interp/origins.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "split/splitter.h"
+
+namespace brix::interp {
+
+using namespace value;
+
+namespace {
+
+struct Noted {
+    // Holds the bytes: while noted, the buffer is not freed, so its address
+    // is never taken by another text.
+    Text text;
+    SourceLocation location;
+};
+
+std::unordered_map<const std::string*, Noted>& notes() {
+    static auto* table = new std::unordered_map<const std::string*, Noted>();
+    return *table;
+}
+
+} // namespace
+
+const std::string* internFile(std::string_view path) {
+    static auto* files = new std::unordered_set<std::string>();
+    return &*files->emplace(path).first;
+}
+
+void noteOrigin(const Text& text, SourceLocation location) {
+    if (!location.known() || text.empty())
+        return;
+    notes().insert_or_assign(&text.str(), Noted{text, location});
+}
+
+SourceLocation originOf(const Text& text) {
+    if (text.empty())
+        return {};
+    auto& table = notes();
+    if (table.empty())
+        return {};
+    auto found = table.find(&text.str());
+    return found == table.end() ? SourceLocation{} : found->second.location;
+}
+
+SourceLocation locationAfter(SourceLocation start, std::string_view before) {
+    if (start.known())
+        start.line += static_cast<uint32_t>(std::count(before.begin(), before.end(), '\n'));
+    return start;
+}
+
+std::string describeLocation(SourceLocation location) {
+    if (!location.known())
+        return "text built at run time";
+    return *location.file + ":" + std::to_string(location.line);
+}
+
+split::StatementList splitAt(std::string_view text, SourceLocation start) {
+    if (!start.known())
+        return split::splitStatements(text);
+    try {
+        return split::splitStatements(text);
+    } catch (split::ParserError& error) {
+        error.sourceName = *start.file;
+        error.sourceLine = start.line;
+        throw;
+    }
+}
+
+std::vector<Text> splitTokensAt(const Text& text) {
+    const SourceLocation start = originOf(text);
+    std::vector<Text> tokens;
+    split::StatementList statements = splitAt(text.view(), start);
+    SourceLocation at = start;
+    for (auto& token : statements.front()) {
+        if (token.empty())
+            continue;
+        tokens.emplace_back(std::move(token));
+        if (splitsLater(tokens.back().view()))
+            noteOrigin(tokens.back(), at);
+        at = locationAfter(at, tokens.back().view());
+    }
+    return tokens;
+}
+
+} // namespace brix::interp
