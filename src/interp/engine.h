@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "interp/evaluate.h"
 #include "interp/prepared.h"
@@ -30,6 +32,12 @@ void setStatementBudget(uint64_t statements);
 
 // Runs a whole program text (exec, also) with the given scopes.
 RunResult runText(const value::Text& text, value::Scope* visible, value::Scope* definition);
+
+// The text that "also" runs for a program file's bytes `data`: a carriage
+// return before each line feed dropped, every line ended by a line feed.
+// Writes the loading report as it goes: "reading file...", a counter of the
+// lines overwriting itself, "OK.".
+std::string loadProgramText(std::string_view data);
 
 // Calls a call token ("$name$(arguments)$L(names)") in `scope`, a copy of
 // the caller's lookup view.

@@ -187,38 +187,39 @@ void executeAlso(const PreparedStatement& statement, Frame& frame) {
     bool usable = file.find('\0') == std::string::npos;
     std::string path = usable && std::filesystem::exists(library) ? library : file;
 
-    output::write("reading file...");
-    output::lineEnd();
-    std::string text;
-    if (usable) {
-        const std::string data = fs::readWholeFile(path);
-        size_t start = 0;
-        for (size_t number = 0; start < data.size(); ++number) {
-            size_t end = data.find('\n', start);
-            const bool ended = end != std::string::npos;
-            if (!ended)
-                end = data.size();
-            std::string_view line(data.data() + start, end - start);
-            // Only a carriage return before a line feed goes; one at the very
-            // end of a file without a final line feed is part of the line.
-            if (ended && !line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            output::write("line " + std::to_string(number) + "\r");
-            text += line;
-            text.push_back('\n');
-            start = ended ? end + 1 : end;
-        }
-    }
-    output::lineEnd();
-    output::write("OK.");
-    output::lineEnd();
-    Text program(std::move(text));
+    Text program(loadProgramText(usable ? fs::readWholeFile(path) : std::string()));
     noteOrigin(program, {internFile(path), 1});
     runText(program, &frame.working(), &frame.definitions());
     frame.scopesChanged();
 }
 
 } // namespace
+
+std::string loadProgramText(std::string_view data) {
+    output::write("reading file...");
+    output::lineEnd();
+    std::string text;
+    size_t start = 0;
+    for (size_t number = 0; start < data.size(); ++number) {
+        size_t end = data.find('\n', start);
+        const bool ended = end != std::string_view::npos;
+        if (!ended)
+            end = data.size();
+        std::string_view line(data.data() + start, end - start);
+        // Only a carriage return before a line feed goes; one at the very
+        // end of a file without a final line feed is part of the line.
+        if (ended && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        output::write("line " + std::to_string(number) + "\r");
+        text += line;
+        text.push_back('\n');
+        start = ended ? end + 1 : end;
+    }
+    output::lineEnd();
+    output::write("OK.");
+    output::lineEnd();
+    return text;
+}
 
 void executeKeyword(const PreparedStatement& statement, Frame& frame) {
     switch (statement.keyword) {

@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
     std::string credits = readWhole(argv[3]);
     std::string shell = replaceOnce(readWhole(argv[2]), "@CREDITS_BASE64@", brix::encode::encodeBase64(credits),
                                     argv[2]);
-    std::string bootstrap =
-        replaceOnce(readWhole(argv[1]), "@SHELL_BASE64@", brix::encode::encodeBase64(shell), argv[1]);
+    std::string bootstrapSource = readWhole(argv[1]);
+    std::string shellBase64 = brix::encode::encodeBase64(shell);
+    size_t shellAt = bootstrapSource.find("@SHELL_BASE64@");
+    std::string bootstrap = replaceOnce(bootstrapSource, "@SHELL_BASE64@", shellBase64, argv[1]);
 
     std::ostringstream header;
     header << "// Generated from src/start/bootstrap.BRIX, shell.BRIX and credits.BRIX by\n"
@@ -59,7 +61,11 @@ int main(int argc, char** argv) {
     header << "\n    0};\n\n"
               "// The bootstrap script.\n"
               "inline constexpr std::string_view bootstrapText(bootstrapBytes, "
-           << bootstrap.size() << ");\n\n} // namespace brix::start\n";
+           << bootstrap.size()
+           << ");\n\n"
+              "// The base64 text of the built-in shell, as the bootstrap binds it to REPL.\n"
+              "inline constexpr std::string_view shellBase64 = bootstrapText.substr("
+           << shellAt << ", " << shellBase64.size() << ");\n\n} // namespace brix::start\n";
     std::ofstream out(argv[4], std::ios::binary);
     out << header.str();
     return out ? 0 : 1;

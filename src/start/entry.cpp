@@ -10,6 +10,7 @@
 #include <string>
 
 #include "builtins/registry.h"
+#include "fs/file_builtins.h"
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "split/splitter.h"
@@ -113,12 +114,38 @@ void runOnLargeStackHere() {
 #endif
 }
 
+// The program file that `brix FILE` runs; empty for the bootstrap.
+std::string programFile;
+
+// `brix FILE`: the file runs the way the bootstrap runs main.BRIX, in the
+// scope it would have there.
+void runProgramFile(const std::string& path) {
+    output::write("Starting BRIX 3");
+    output::lineEnd();
+    std::string data = fs::readWholeFile(path);
+    Scope scope;
+    scope.set(intern("REPL"), Value::createCopy(Value::string(Text{std::string(shellBase64)})));
+    // As _readfile gives it: one final line feed dropped.
+    std::string fileText = data;
+    if (!fileText.empty() && fileText.back() == '\n')
+        fileText.pop_back();
+    scope.set(names::repl, Value::createCopy(Value::string(Text{std::move(fileText)})));
+    interp::runText(Text{interp::loadProgramText(data)}, &scope, nullptr);
+}
+
 } // namespace
+
+void runProgramFileInstead(std::string path) { programFile = std::move(path); }
 
 int runInterpreter() {
     std::set_terminate(onUncaughtError);
     builtins::RegisterBuiltins();
     output::write("t");
+    if (!programFile.empty()) {
+        runProgramFile(programFile);
+        output::flush();
+        return 0;
+    }
     Text bootstrap{std::string(bootstrapText)};
     const interp::PreparedBlock& statements = interp::prepareProgram(bootstrap);
     Scope scope;

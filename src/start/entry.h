@@ -1,6 +1,15 @@
 #pragma once
 
+#include <string>
+
 namespace brix::start {
+
+// Makes `runInterpreter` run the program file at `path` instead of the
+// bootstrap script: "t" and "Starting BRIX 3", then the file with the loading
+// report of "also", with __REPL__ holding its text and REPL the built-in
+// shell's base64, as main.BRIX runs; nothing is ever written to main.BRIX.
+// The file must be readable (the caller checks that first).
+void runProgramFileInstead(std::string path);
 
 // The whole life of the interpreter: registers the builtins, writes "t",
 // runs the bootstrap script and gives the exit status 0. An error that

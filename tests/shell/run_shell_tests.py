@@ -18,6 +18,8 @@ temporary folder:
                        line's output, and $getchar reading a key without Enter,
                        a cursor key as its two codes. Skipped (status 77) when
                        tmux is missing.
+  command_line         brix --help, --version, --warn and brix FILE, and the
+                       usage errors, none of which writes main.BRIX.
   line_editing         editing at the shell's prompt in tmux: an answer typed
                        after the restore question, a line recalled with Up and
                        changed, UTF-8 text, a line longer than the terminal is
@@ -357,7 +359,61 @@ def case_line_editing(brix: str, folder: str) -> int:
     return 0
 
 
+def case_command_line(brix: str, folder: str) -> None:
+    def run(arguments: list, environment: dict = None) -> subprocess.CompletedProcess:
+        env = dict(os.environ)
+        env.pop("BRIX_WARN", None)
+        env.update(environment or {})
+        result = subprocess.run([brix] + arguments, cwd=folder, input=b"", capture_output=True, timeout=60, env=env)
+        check(b"runtime error" not in result.stderr and b"Sanitizer" not in result.stderr,
+              "sanitizer report:\n" + result.stderr.decode(errors="replace"))
+        return result
+
+    def nothing_written(what: str) -> None:
+        left = sorted(os.listdir(folder))
+        check(left == ["program.txt", "sub"], f"{what} left {left}")
+
+    os.mkdir(os.path.join(folder, "sub"))
+    # CR LF line ends, no final line feed: read as "also" reads main.BRIX.
+    program = b'$print$("from the file")\r\n$print$($size$(__REPL__))\r\n$print$(($size$(REPL) > 1000))'
+    Path(folder, "program.txt").write_bytes(program)
+    report = b"reading file...\nline 0\rline 1\rline 2\r\nOK.\n"
+    ran = b"tStarting BRIX 3\n" + report + b"from the file\n" + str(len(program)).encode() + b"\n1\n"
+
+    for arguments, environment in [(["program.txt"], None), (["--warn", "program.txt"], None),
+                                   (["program.txt", "--warn"], None), (["program.txt"], {"BRIX_WARN": "1"}),
+                                   ([os.path.join(folder, "program.txt")], None)]:
+        result = run(arguments, environment)
+        check(result.returncode == 0 and result.stdout == ran,
+              f"brix {arguments} {environment}: status {result.returncode}\n  got:      {result.stdout!r}\n"
+              f"  expected: {ran!r}\n  stderr: {result.stderr!r}")
+        nothing_written(f"brix {arguments}")
+
+    help_run = run(["--help"])
+    check(help_run.returncode == 0 and help_run.stdout.startswith(b"usage: brix [--warn] [FILE]\n")
+          and b"--version" in help_run.stdout and help_run.stderr == b"", f"brix --help: {help_run}")
+    version = run(["--version"])
+    check(version.returncode == 0 and re.fullmatch(rb"brix \d+\.\d+(\.\d+)?\n", version.stdout) is not None,
+          f"brix --version: {version}")
+    nothing_written("--help and --version")
+
+    for arguments, message in [(["--bogus"], b'unknown option "--bogus"'), (["-h"], b'unknown option "-h"'),
+                               (["program.txt", "other.txt"], b'"other.txt" is one too many'),
+                               ([""], b"an empty argument")]:
+        result = run(arguments)
+        check(result.returncode == 2 and result.stdout == b"" and message in result.stderr
+              and b"usage: brix" in result.stderr, f"brix {arguments}: {result}")
+        nothing_written(f"brix {arguments}")
+
+    for arguments, message in [(["missing.BRIX"], b"No such file"), (["sub"], b"directory")]:
+        result = run(arguments)
+        check(result.returncode == 1 and result.stdout == b"" and message in result.stderr,
+              f"brix {arguments}: {result}")
+        nothing_written(f"brix {arguments}")
+
+
 CASES = {
+    "command_line": case_command_line,
     "restore_then_shell": case_restore_then_shell,
     "snapshot_round_trip": case_snapshot_round_trip,
     "terminal": case_terminal,
