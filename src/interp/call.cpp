@@ -28,6 +28,7 @@ Value call(const Text& token, const Scope& scope) {
     if (token.empty() || token[0] != '$')
         return Value();
     checkStackDepth();
+    CallDepthGuard depth;
     Text keep = token;
     PreparedCall& prepared = prepareCall(keep);
     // Keep the prepared call alive even if the text it hangs on goes away.

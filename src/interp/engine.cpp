@@ -93,6 +93,8 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
 }
 
 RunResult runText(const Text& text, Scope* visible, Scope* definition) {
+    // "exec" and "also" nest like calls.
+    CallDepthGuard depth;
     // Keep the text (and so its prepared form) alive for the whole run.
     Text keep = text;
     return run(prepareProgram(keep), visible, definition);

@@ -1,6 +1,7 @@
 #include "interp/failure.h"
 
 #include <algorithm>
+#include <string>
 
 #include "value/error.h"
 
@@ -8,8 +9,14 @@ namespace brix::interp {
 
 namespace detail {
 uintptr_t stackFloor = 0;
+uint32_t callDepth = 0;
 
 void stackExhausted() { fail("too deeply nested: the interpreter's stack is exhausted"); }
+
+void callsTooDeep() {
+    fail("too deeply nested: more than " + std::to_string(maxCallDepth) +
+         " calls, \"exec\" and \"also\" runs inside one another");
+}
 } // namespace detail
 
 void StatementGuard::captureCurrent() {
@@ -39,9 +46,9 @@ std::string StatementGuard::describeCurrent() {
 void fail(const std::string& message) { throw value::BrixError(message); }
 
 void setStackLimits(const char* base, size_t size) {
-    // Keep 64 MiB to spare: enough for the deepest single step (rendering a
-    // nested list, a builtin) to finish. A runaway recursion stops after
-    // 1 GiB, a few hundred thousand BRIX calls deep; the sanitizers' larger
+    // Keep a quarter, at most 64 MiB, to spare: enough for the deepest single
+    // step (rendering a nested list, a builtin) to finish. On a large stack a
+    // runaway recursion stops after 1 GiB at most; the sanitizers' larger
     // frames get the whole stack.
     size_t usable = size - std::min<size_t>(size / 4, size_t(64) << 20);
 #if !defined(__SANITIZE_ADDRESS__)

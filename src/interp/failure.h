@@ -49,14 +49,39 @@ private:
 // the machine stack has room left and ends the run with a clear error well
 // before it would overflow.
 inline void checkStackDepth();
-// Called once by the thread that runs BRIX, with the extent of its stack.
+// Called once by the thread that runs BRIX, with the extent of its stack:
+// `base` is its highest address, `size` the bytes below it that may be used.
 void setStackLimits(const char* base, size_t size);
+
+// How many calls (of functions, methods, classes and builtins) and "exec" and
+// "also" runs may be under way inside one another. Every level holds a few
+// kilobytes of scopes besides its stack frames, so a runaway recursion must
+// stop on a count: by bytes of stack alone it would first take gigabytes and
+// many seconds. 100,000-deep recursion of a BRIX function fits with room to
+// spare.
+inline constexpr uint32_t maxCallDepth = 125000;
 
 namespace detail {
 // The lowest stack address a run may reach (0: no limit set).
 extern uintptr_t stackFloor;
+extern uint32_t callDepth;
 [[noreturn]] void stackExhausted();
+[[noreturn]] void callsTooDeep();
 } // namespace detail
+
+// Counts one call, "exec" or "also" for as long as it lives, and ends the run
+// with the "too deeply nested" error past maxCallDepth.
+class CallDepthGuard {
+public:
+    CallDepthGuard() {
+        if (detail::callDepth >= maxCallDepth)
+            detail::callsTooDeep();
+        ++detail::callDepth;
+    }
+    ~CallDepthGuard() { --detail::callDepth; }
+    CallDepthGuard(const CallDepthGuard&) = delete;
+    CallDepthGuard& operator=(const CallDepthGuard&) = delete;
+};
 
 // Inline: it runs at every call, run and expression.
 inline void checkStackDepth() {
