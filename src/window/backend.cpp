@@ -1,8 +1,10 @@
 #include "window/backend.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "value/error.h"
+#include "value/output.h"
 #include "window/headless.h"
 
 #if defined(BRIX_WINDOW_RAYLIB)
@@ -42,6 +44,36 @@ std::string_view nativeBackendName() {
 #else
     return "headless";
 #endif
+}
+
+void warnWindowNotShown(std::string_view reason) {
+    value::output::flush();
+    std::string line = "brix: warning: " + std::string(reason) + "; the window is not shown\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+namespace {
+
+const char* namedDisplay() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* display = std::getenv(variable);
+        if (display && *display)
+            return display;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool environmentNamesDisplay() {
+    return namedDisplay() != nullptr;
+}
+
+std::string displayUnreachableReason() {
+    if (const char* display = namedDisplay())
+        return "cannot open the display \"" + std::string(display) + "\"";
+    return "no display found";
 }
 
 std::unique_ptr<Backend> makeBackend(std::string_view choice) {

@@ -37,6 +37,20 @@ class Backend {
     virtual int32_t nextKey() = 0;
 };
 
+// Tells the user, in one line on standard error after the pending output,
+// that a window asked for is not shown and why (`reason`, e.g. "no display
+// found"). The program goes on as if the window were closed: updates, key
+// reads and closes do nothing until a window opens.
+void warnWindowNotShown(std::string_view reason);
+
+// Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+bool environmentNamesDisplay();
+
+// Why no window can be shown when the window system cannot be reached: "no
+// display found" when the environment names no display, else which display
+// could not be opened.
+std::string displayUnreachableReason();
+
 // The environment variable that picks the backend at run time: unset or
 // empty for the one the build chose, "headless" for the in-memory one.
 inline constexpr const char* backendVariable = "BRIX_WINDOW";

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -26,10 +27,17 @@ class SdlBackend final : public Backend {
     void open(int32_t width, int32_t height, const std::string& title) override {
         close();
         value::output::flush();
+        // Without a display named, SDL would only try its drivers one after
+        // another (some complain on standard error) and fail; a driver
+        // chosen by SDL_VIDEODRIVER is left to SDL.
+        if (!environmentNamesDisplay() && !std::getenv("SDL_VIDEODRIVER")) {
+            warnWindowNotShown("no display found");
+            return;
+        }
         if (!sdl_) {
             sdl_ = sdlLibrary();
             if (!sdl_) {
-                warn("cannot load SDL2");
+                warnWindowNotShown(std::string("cannot load SDL2 (") + sdlLoadError() + ")");
                 return;
             }
         }
@@ -37,24 +45,24 @@ class SdlBackend final : public Backend {
             // SDL would otherwise turn Ctrl-C into a quit event, which nothing
             // reads: the program could no longer be interrupted.
             sdl_->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            // Without a display the video system does not start; the
+            // next open tries again.
             if (sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                warn("cannot start the video system");
+                warnWindowNotShown(displayUnreachableReason());
                 return;
             }
             videoStarted_ = true;
-            // Without a display SDL falls back to drawing into memory.
+            // Asked to draw into memory (SDL_VIDEODRIVER), SDL shows nothing.
             if (const char* driver = sdl_->GetCurrentVideoDriver();
-                driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
-                value::output::write("WARNING: WINDOW: no display found; the window is not shown");
-                value::output::lineEnd();
-            }
+                driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy"))
+                warnWindowNotShown("no display found");
         }
         int32_t windowWidth = windowSide(width);
         int32_t windowHeight = windowSide(height);
         window_ = sdl_->CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    windowWidth, windowHeight, SDL_WINDOW_SHOWN);
         if (!window_) {
-            warn("cannot open the window");
+            warnWindowNotShown(std::string("SDL could not open the window (") + sdl_->GetError() + ")");
             return;
         }
         framebuffer_.reset(windowWidth, windowHeight);
@@ -116,13 +124,6 @@ class SdlBackend final : public Backend {
         }
         if (exposed)
             present();
-    }
-
-    // Writes one line in the window library's log style, then goes on
-    // without a window.
-    void warn(const std::string& what) const {
-        value::output::write("WARNING: WINDOW: " + what + ": " + (sdl_ ? sdl_->GetError() : sdlLoadError()));
-        value::output::lineEnd();
     }
 
     const SdlLibrary* sdl_ = nullptr;
