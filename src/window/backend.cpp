@@ -34,6 +34,16 @@ std::unique_ptr<Backend> makeNativeBackend() {
 #endif
 }
 
+// The display the environment names, or null.
+const char* namedDisplay() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* display = std::getenv(variable);
+        if (display && *display)
+            return display;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::string_view nativeBackendName() {
@@ -52,19 +62,6 @@ void warnWindowNotShown(std::string_view reason) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
-
-namespace {
-
-const char* namedDisplay() {
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* display = std::getenv(variable);
-        if (display && *display)
-            return display;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 bool environmentNamesDisplay() {
     return namedDisplay() != nullptr;

@@ -382,6 +382,15 @@ def type_key(display, window, key):
     x_tool(display, "xdotool", "key", key)
 
 
+def press_key(display, window, key):
+    """Holds the key down across a few updates, as a person does: raylib's
+    hotkeys (F12) look at keys that are down when a frame ends."""
+    focus(display, window)
+    x_tool(display, "xdotool", "keydown", key)
+    time.sleep(0.15)
+    x_tool(display, "xdotool", "keyup", key)
+
+
 def check_picture(brix, display, environment, keep_folder):
     """The picture program: pixels, persistence and key codes."""
     folder = program_folder(picture_program())
@@ -404,7 +413,7 @@ def check_picture(brix, display, environment, keep_folder):
             os.path.join(keep_folder, "window-e2e-frame-last.ppm"),
         )
         for key, code in KEYS:
-            type_key(display, window, key)
+            press_key(display, window, key)
             running.expect(f"key {code}", what=f"after typing {key}")
         # A key held past the auto-repeat delay gives one code.
         focus(display, window)
