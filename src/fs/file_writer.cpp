@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace brix::fs {
@@ -135,33 +136,52 @@ WriteOutcome writeInPlace(const std::string& path, std::string_view bytes, std::
     return WriteOutcome::Written;
 }
 
+// Creates the file, which was not there, and writes it. A write that fails
+// removes the file again: no half-written file stays behind, and there was
+// no old content to keep. Gives nullopt when the file appeared meanwhile.
+std::optional<WriteOutcome> createNew(const std::string& path, std::string_view bytes, std::string_view builtin) {
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file.isOpen()) {
+        if (errno == EEXIST)
+            return std::nullopt;
+        return WriteOutcome::NotOpened;
+    }
+    std::error_code reason = writeAll(file.get(), bytes);
+    std::error_code closing = file.close();
+    if (!reason)
+        reason = closing;
+    if (reason) {
+        ::unlink(path.c_str());
+        failWrite(builtin, path, reason);
+    }
+    return WriteOutcome::Written;
+}
+
 // Writes `bytes` to a temporary file beside `target` and renames it over
-// `target`. `existing` is the status of the file being replaced, or null
-// when `target` is new. Falls back to writing in place when no temporary
-// file can be made or given the old file's owner.
-WriteOutcome replaceByRename(const std::string& path, const std::string& target, const struct stat* existing,
+// `target`, whose status is `existing`. Falls back to writing in place when
+// no temporary file can be made or given the old file's owner, or when it
+// cannot be renamed over `target`.
+WriteOutcome replaceByRename(const std::string& path, const std::string& target, const struct stat& existing,
                              std::string_view bytes, std::string_view builtin) {
     std::string temporaryPath;
     Descriptor temporary = createTemporaryBeside(target, temporaryPath);
     if (!temporary.isOpen())
         return writeInPlace(path, bytes, builtin);
-    if (existing != nullptr) {
-        // The owner first: changing it clears set-user-ID and set-group-ID
-        // bits, which the mode then puts back.
-        bool sameOwner = existing->st_uid == ::geteuid() && existing->st_gid == ::getegid();
-        if ((!sameOwner && ::fchown(temporary.get(), existing->st_uid, existing->st_gid) != 0) ||
-            ::fchmod(temporary.get(), existing->st_mode & 07777) != 0) {
-            // The replacement could not look like the old file, so the old
-            // file itself is written.
-            temporary.close();
-            ::unlink(temporaryPath.c_str());
-            return writeInPlace(path, bytes, builtin);
-        }
+    // The owner first: changing it clears set-user-ID and set-group-ID bits,
+    // which the mode then puts back.
+    bool sameOwner = existing.st_uid == ::geteuid() && existing.st_gid == ::getegid();
+    if ((!sameOwner && ::fchown(temporary.get(), existing.st_uid, existing.st_gid) != 0) ||
+        ::fchmod(temporary.get(), existing.st_mode & 07777) != 0) {
+        // The replacement could not look like the old file, so the old file
+        // itself is written.
+        temporary.close();
+        ::unlink(temporaryPath.c_str());
+        return writeInPlace(path, bytes, builtin);
     }
     std::error_code reason = writeAll(temporary.get(), bytes);
-    // A new file has no old content to lose in a crash; an old file's
-    // replacement must be on the disk before it takes the old one's name.
-    if (!reason && existing != nullptr)
+    // The replacement must be on the disk before it takes the old file's
+    // name, or a crash could leave an empty file where the old one was.
+    if (!reason)
         reason = syncToDisk(temporary.get());
     std::error_code closing = temporary.close();
     if (!reason)
@@ -190,13 +210,15 @@ WriteOutcome writeWholeFile(const std::string& path, std::string_view bytes, std
 
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) != 0) {
-        // A new file in a folder that exists gets a temporary file as well,
-        // so that a failed write leaves no partial file behind. Anything else
-        // (a missing folder, a path ending in "/") is left to open(), which
-        // fails as it did before.
-        if (errno == ENOENT && namesAFile(path))
-            return replaceByRename(path, path, nullptr, bytes, builtin);
-        return writeInPlace(path, bytes, builtin);
+        // A new file. Anything else (a missing folder, a path ending in "/")
+        // is left to open(), which fails as it always did.
+        if (errno != ENOENT || !namesAFile(path))
+            return writeInPlace(path, bytes, builtin);
+        if (std::optional<WriteOutcome> outcome = createNew(path, bytes, builtin))
+            return *outcome;
+        // It appeared meanwhile: it is replaced like any existing file.
+        if (::lstat(path.c_str(), &entry) != 0)
+            return writeInPlace(path, bytes, builtin);
     }
 
     // A symbolic link stays: the file it leads to is the one replaced. A
@@ -221,7 +243,7 @@ WriteOutcome writeWholeFile(const std::string& path, std::string_view bytes, std
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return WriteOutcome::NotOpened;
 
-    return replaceByRename(path, target, &entry, bytes, builtin);
+    return replaceByRename(path, target, entry, bytes, builtin);
 }
 
 } // namespace brix::fs

@@ -18,11 +18,13 @@ enum class WriteOutcome {
 // Writes `bytes` as the whole content of the file at `path`, so that a
 // failure part-way never leaves a mixture of old and new content behind:
 //
-// - A regular file (or a file not there yet) is written to a temporary file
-//   beside it, which then replaces it by a rename: readers see either the
-//   old content or the new one, and a failed write leaves the old file as it
-//   was. The replacement keeps the old file's permission bits and owner, and
-//   a symbolic link stays a link: the file it points to is the one replaced.
+// - A regular file is written to a temporary file beside it, which then
+//   replaces it by a rename: readers see either the old content or the new
+//   one, and a failed write leaves the old file as it was. The replacement
+//   keeps the old file's permission bits and owner, and a symbolic link
+//   stays a link: the file it points to is the one replaced.
+// - A file that is not there yet is created and written; a failed write
+//   removes it again.
 // - Anything that is not a regular file (a device such as /dev/full, a FIFO)
 //   is written in place and never replaced.
 // - Where no temporary file can be made beside a regular file (a folder
@@ -33,7 +35,8 @@ enum class WriteOutcome {
 // std::filesystem::filesystem_error naming `builtin`, the path as given and
 // the system's reason; any temporary file is removed first. The replacement
 // of an existing file is synced to the disk before the rename, so that a
-// crash cannot leave an empty file where the old one was.
+// crash cannot leave an empty file where the old one was; a new file is not
+// synced, as it has no old content to lose.
 WriteOutcome writeWholeFile(const std::string& path, std::string_view bytes, std::string_view builtin);
 
 } // namespace brix::fs
