@@ -14,11 +14,24 @@ constexpr size_t messageTokenLength = 40;
 
 } // namespace
 
+void nestedTooDeep() {
+    throw value::BrixError("lists or objects nested more than " + std::to_string(maxNesting) + " levels deep");
+}
+
 NestingGuard::NestingGuard() {
     if (nestingLevel >= maxNesting)
-        throw value::BrixError("lists or objects nested more than " + std::to_string(maxNesting) +
-                               " levels deep");
+        nestedTooDeep();
     ++nestingLevel;
+}
+
+int NestingGuard::textDepthLeft() { return 2 * (maxNesting - nestingLevel) + 1; }
+
+std::vector<std::string_view> splitNestedText(std::string_view text) {
+    try {
+        return split::splitFirstStatement(text, NestingGuard::textDepthLeft());
+    } catch (const split::NestingError&) {
+        nestedTooDeep();
+    }
 }
 
 NestingGuard::~NestingGuard() {

@@ -50,10 +50,11 @@ std::vector<value::ListSlot> readListText(std::string_view text) {
     std::vector<value::ListSlot> elements;
     if (inside.empty())
         return elements;
-    const split::StatementList statements = split::splitStatements(inside);
-    const split::Statement& tokens = statements.front();
+    // Views into the text: a copy at every level would make deep text cost
+    // the square of its length.
+    const std::vector<std::string_view> tokens = splitNestedText(inside);
     elements.reserve(tokens.size());
-    for (const std::string& token : tokens) {
+    for (std::string_view token : tokens) {
         value::ListSlot element(readLiteral(token));
         element.unboxIfUnshared();
         elements.push_back(std::move(element));

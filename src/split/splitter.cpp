@@ -30,15 +30,65 @@ size_t nextCountingByte(std::string_view text, size_t from, int braces, int pare
     return found == std::string_view::npos ? text.size() : found;
 }
 
-} // namespace
+// Collects every statement, tokens copied out of the text.
+class CopyingSink {
+public:
+    explicit CopyingSink(std::string_view text) : text_(text) {}
+    void take(size_t index) { token_.push_back(text_[index]); }
+    void takeRun(size_t from, size_t to) { token_.append(text_.substr(from, to - from)); }
+    void endToken() {
+        statement_.push_back(std::move(token_));
+        token_.clear();
+    }
+    void endStatement() {
+        result_.push_back(std::move(statement_));
+        statement_.clear();
+    }
+    StatementList result() { return std::move(result_); }
 
-StatementList splitStatements(std::string_view text, int debugLevel) {
+private:
+    std::string_view text_;
+    std::string token_;
+    Statement statement_;
+    StatementList result_;
+};
+
+// Collects the tokens of the first statement only, as views: a token of the
+// first statement is always one run of the text (indentation is skipped only
+// after a line end, which has ended the first statement).
+class FirstStatementSink {
+public:
+    explicit FirstStatementSink(std::string_view text) : text_(text) {}
+    void take(size_t index) { takeRun(index, index + 1); }
+    void takeRun(size_t from, size_t to) {
+        if (from == to)
+            return;
+        if (start_ == end_)
+            start_ = from;
+        end_ = to;
+    }
+    void endToken() {
+        if (!done_)
+            tokens_.push_back(text_.substr(start_, end_ - start_));
+        start_ = end_ = 0;
+    }
+    void endStatement() { done_ = true; }
+    std::vector<std::string_view> result() { return std::move(tokens_); }
+
+private:
+    std::string_view text_;
+    size_t start_ = 0, end_ = 0;
+    bool done_ = false;
+    std::vector<std::string_view> tokens_;
+};
+
+// The one scan behind both forms: the nesting rules, the token and statement
+// boundaries, and the errors.
+template <class Sink>
+void scan(std::string_view text, int debugLevel, int maxDepth, Sink& sink) {
     if (debugLevel == 1)
         std::fputs("debugging mode is activated, printing debug information while parsing.\n", stdout);
 
-    StatementList result;
-    Statement statement;
-    std::string token;
     int braces = 0, parens = 0, doubleQuote = 0, singleQuote = 0;
     bool skipIndent = false;
 
@@ -47,7 +97,7 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
         // that counts (the trace of debug level 1 still shows every byte).
         if (debugLevel == 0 && braces + parens + doubleQuote + singleQuote > 0) {
             const size_t stop = nextCountingByte(text, index, braces, parens, doubleQuote, singleQuote);
-            token.append(text.substr(index, stop - index));
+            sink.takeRun(index, stop);
             index = stop;
             if (index == text.size())
                 break;
@@ -61,10 +111,8 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
             if (debugLevel != 0)
                 std::fputs("detected newline, reset\n", stdout);
             if (!openBefore) {
-                statement.push_back(std::move(token));
-                token.clear();
-                result.push_back(std::move(statement));
-                statement.clear();
+                sink.endToken();
+                sink.endStatement();
                 skipIndent = true;
                 continue;
             }
@@ -85,12 +133,12 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
                 singleQuote = 1;
             break;
         case '{':
-            if (outsideQuotes && parens == 0)
-                ++braces;
+            if (outsideQuotes && parens == 0 && ++braces > maxDepth)
+                throw NestingError(maxDepth);
             break;
         case '(':
-            if (outsideQuotes && braces == 0)
-                ++parens;
+            if (outsideQuotes && braces == 0 && ++parens > maxDepth)
+                throw NestingError(maxDepth);
             break;
         case '}':
             if (openBefore && outsideQuotes && parens == 0)
@@ -109,24 +157,35 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
             continue;
         const bool openAfter = (braces + parens + doubleQuote + singleQuote) > 0;
         if (openAfter) {
-            token.push_back(c);
+            sink.take(index);
             skipIndent = false;
             continue;
         }
-        if (blank) {
-            statement.push_back(std::move(token));
-            token.clear();
-        } else {
-            token.push_back(c);
-        }
+        if (blank)
+            sink.endToken();
+        else
+            sink.take(index);
         skipIndent = false;
     }
 
-    statement.push_back(std::move(token));
-    result.push_back(std::move(statement));
+    sink.endToken();
+    sink.endStatement();
     if (braces + parens + doubleQuote + singleQuote > 0)
         throw ParserError(braces, parens, doubleQuote, singleQuote);
-    return result;
+}
+
+} // namespace
+
+StatementList splitStatements(std::string_view text, int debugLevel, int maxDepth) {
+    CopyingSink sink(text);
+    scan(text, debugLevel, maxDepth, sink);
+    return sink.result();
+}
+
+std::vector<std::string_view> splitFirstStatement(std::string_view text, int maxDepth) {
+    FirstStatementSink sink(text);
+    scan(text, 0, maxDepth, sink);
+    return sink.result();
 }
 
 } // namespace brix::split

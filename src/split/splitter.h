@@ -2,10 +2,19 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "split/statements.h"
+#include "value/error.h"
 
 namespace brix::split {
+
+// How deeply anything in BRIX may nest: braces and parentheses in source
+// text, lists and objects in values and in their texts. Each level of nesting
+// is a level of recursion that re-reads the text inside it, so deeper nesting
+// costs time and memory by the square of its depth; past the limit the
+// reading stops at once.
+inline constexpr int maxNesting = 1000;
 
 // Cuts BRIX source text into statements and tokens in one pass.
 //
@@ -18,8 +27,17 @@ namespace brix::split {
 // `debugLevel` 1 writes a trace of every byte to standard output.
 //
 // Unbalanced text throws ParserError: the process then writes the parser
-// error to standard output and exits with status 51.
-StatementList splitStatements(std::string_view text, int debugLevel = 0);
+// error to standard output and exits with status 51. Braces or parentheses
+// nested more than `maxDepth` deep, as counted above, throw NestingError as
+// soon as the scan gets there.
+StatementList splitStatements(std::string_view text, int debugLevel = 0, int maxDepth = maxNesting);
+
+// The tokens of the first statement of `text`, as splitStatements cuts them,
+// as views into `text` (every token of the first statement is a run of it).
+// The rest of the text is scanned too, so it raises the same errors; nothing
+// of it is kept. For readers of nested texts, which would otherwise copy the
+// inner text once more at every level.
+std::vector<std::string_view> splitFirstStatement(std::string_view text, int maxDepth = maxNesting);
 
 // The exit status of the parser error.
 inline constexpr int parserErrorStatus = 51;
@@ -38,6 +56,13 @@ public:
     // The exact text of the parser error, counters included, no line end.
     std::string message() const;
     int braceDepth, parenDepth, doubleQuote, singleQuote;
+};
+
+// Thrown by the splitter on text nested deeper than it was allowed.
+class NestingError : public value::BrixError {
+public:
+    explicit NestingError(int maxDepth)
+        : value::BrixError("braces or parentheses nested more than " + std::to_string(maxDepth) + " levels deep") {}
 };
 
 } // namespace brix::split
