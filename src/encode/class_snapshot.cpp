@@ -31,6 +31,7 @@ void appendClassSnapshot(std::string& out, const value::Scope& attributes) {
 
 Value readClassSnapshot(std::string_view text, const ValueReader& readValue) {
     NestingGuard level;
+    BracketMapScope map(text);
     if (text.size() < 3)
         throw value::BrixError("unreadable class snapshot " + quoteForMessage(text));
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,22 @@ class NestingGuard {
 // parentheses allowed at this level: deeper text ends the reading at once,
 // with the error nestedTooDeep gives, rather than a thousand levels later.
 std::vector<std::string_view> splitNestedText(std::string_view text);
+
+// Maps the brackets of a list or object text being read, for as long as it
+// lives, unless a text it lies in is mapped already: every level nested in it
+// then passes over the groups inside at once, so that reading costs time
+// linear in the text's length rather than in length times depth.
+class BracketMapScope {
+public:
+    explicit BracketMapScope(std::string_view text);
+    ~BracketMapScope();
+    BracketMapScope(const BracketMapScope&) = delete;
+    BracketMapScope& operator=(const BracketMapScope&) = delete;
+
+private:
+    const split::BracketMap* previous_;
+    std::unique_ptr<split::BracketMap> map_;
+};
 
 // Appends the element text of `element`: a string in double quotes (nothing
 // escaped), a list as its list text, a number as it renders, an object as its

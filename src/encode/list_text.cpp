@@ -42,6 +42,7 @@ std::string writeListText(const std::vector<value::ListSlot>& elements) {
 
 std::vector<value::ListSlot> readListText(std::string_view text) {
     NestingGuard level;
+    BracketMapScope map(text);
     if (text.size() < 2)
         throw value::BrixError("unreadable list text " + quoteForMessage(text));
     // The enclosing characters are dropped whatever they are, so "[1]" reads

@@ -1,5 +1,6 @@
 #include "split/splitter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace brix::split {
@@ -85,7 +86,8 @@ private:
 // The one scan behind both forms: the nesting rules, the token and statement
 // boundaries, and the errors.
 template <class Sink>
-void scan(std::string_view text, int debugLevel, int maxDepth, Sink& sink) {
+void scan(std::string_view text, int debugLevel, int maxDepth, Sink& sink, const BracketMap* map = nullptr) {
+    const size_t offset = map ? map->offsetOf(text) : 0;
     if (debugLevel == 1)
         std::fputs("debugging mode is activated, printing debug information while parsing.\n", stdout);
 
@@ -140,6 +142,25 @@ void scan(std::string_view text, int debugLevel, int maxDepth, Sink& sink) {
             if (outsideQuotes && braces == 0 && ++parens > maxDepth)
                 throw NestingError(maxDepth);
             break;
+        default:
+            break;
+        }
+        // OPTIMIZATION: a group or block opened at the top level, and closed
+        // within the text, is passed over to its closing byte: inside it only
+        // its own kind of bracket counts, as in the map.
+        if (map && !openBefore && (c == '(' || c == '{')) {
+            const uint32_t closing = map->closing(offset + index);
+            if (closing != 0 && closing - offset < text.size()) {
+                if (map->depth(offset + index) > maxDepth)
+                    throw NestingError(maxDepth);
+                sink.take(index);
+                sink.takeRun(index + 1, closing - offset);
+                index = closing - offset - 1;
+                skipIndent = false;
+                continue;
+            }
+        }
+        switch (c) {
         case '}':
             if (openBefore && outsideQuotes && parens == 0)
                 --braces;
@@ -182,10 +203,38 @@ StatementList splitStatements(std::string_view text, int debugLevel, int maxDept
     return sink.result();
 }
 
-std::vector<std::string_view> splitFirstStatement(std::string_view text, int maxDepth) {
+std::vector<std::string_view> splitFirstStatement(std::string_view text, int maxDepth, const BracketMap* map) {
     FirstStatementSink sink(text);
-    scan(text, 0, maxDepth, sink);
+    scan(text, 0, maxDepth, sink, map && map->covers(text) ? map : nullptr);
     return sink.result();
+}
+
+BracketMap::BracketMap(std::string_view text) : base_(text), closing_(text.size(), 0), depth_(text.size(), 0) {
+    // One stack per kind: parentheses and braces are each counted as if the
+    // other kind were ordinary bytes. An entry is an opening bracket and the
+    // deepest nesting found inside it so far.
+    struct Open {
+        uint32_t index;
+        uint32_t inner;
+    };
+    std::vector<Open> parens, braces;
+    for (uint32_t index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        std::vector<Open>* stack = c == '(' || c == ')' ? &parens : c == '{' || c == '}' ? &braces : nullptr;
+        if (!stack)
+            continue;
+        if (c == '(' || c == '{') {
+            stack->push_back({index, 0});
+        } else if (!stack->empty()) {
+            const Open open = stack->back();
+            stack->pop_back();
+            closing_[open.index] = index;
+            const uint32_t depth = open.inner + 1;
+            depth_[open.index] = static_cast<uint16_t>(std::min<uint32_t>(depth, UINT16_MAX));
+            if (!stack->empty())
+                stack->back().inner = std::max(stack->back().inner, depth);
+        }
+    }
 }
 
 } // namespace brix::split

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,39 @@ inline constexpr int maxNesting = 1000;
 // soon as the scan gets there.
 StatementList splitStatements(std::string_view text, int debugLevel = 0, int maxDepth = maxNesting);
 
+// Where each parenthesis and brace of a text closes, counting only its own
+// kind as a group and a block do, and how deep its kind nests inside it;
+// found in one pass. A reader of nested text splits the same bytes again at
+// every level; with the map a group or block at the top level of a split is
+// passed over at once instead of byte by byte.
+class BracketMap {
+public:
+    explicit BracketMap(std::string_view text);
+    // Whether `text` lies inside the mapped text.
+    bool covers(std::string_view text) const {
+        return text.data() >= base_.data() && text.data() + text.size() <= base_.data() + base_.size();
+    }
+    // For the opening bracket at `index` of the mapped text: the index of its
+    // closing one, or 0 when it never closes.
+    uint32_t closing(size_t index) const { return closing_[index]; }
+    // Its depth of nesting, itself included (at most 65535).
+    uint16_t depth(size_t index) const { return depth_[index]; }
+    size_t offsetOf(std::string_view text) const { return static_cast<size_t>(text.data() - base_.data()); }
+
+private:
+    std::string_view base_;
+    std::vector<uint32_t> closing_;
+    std::vector<uint16_t> depth_;
+};
+
 // The tokens of the first statement of `text`, as splitStatements cuts them,
 // as views into `text` (every token of the first statement is a run of it).
 // The rest of the text is scanned too, so it raises the same errors; nothing
 // of it is kept. For readers of nested texts, which would otherwise copy the
-// inner text once more at every level.
-std::vector<std::string_view> splitFirstStatement(std::string_view text, int maxDepth = maxNesting);
+// inner text once more at every level; `map`, when given and covering the
+// text, lets the scan pass over whole groups and blocks.
+std::vector<std::string_view> splitFirstStatement(std::string_view text, int maxDepth = maxNesting,
+                                                  const BracketMap* map = nullptr);
 
 // The exit status of the parser error.
 inline constexpr int parserErrorStatus = 51;
