@@ -31,6 +31,7 @@ void appendClassSnapshot(std::string& out, const value::Scope& attributes) {
 
 Value readClassSnapshot(std::string_view text, const ValueReader& readValue) {
     NestingGuard level;
+    BracketMapScope map(text);
     if (text.size() < 3)
         throw value::BrixError("unreadable class snapshot " + quoteForMessage(text));
 
@@ -46,16 +47,16 @@ Value readClassSnapshot(std::string_view text, const ValueReader& readValue) {
         return *object;
 
     // 3. One attribute entry per token of the first statement.
-    const split::StatementList statements = split::splitStatements(inside);
-    for (const std::string& entry : statements.front()) {
+    // Views into the text: a copy at every level would make deep text cost
+    // the square of its length.
+    for (std::string_view entry : splitNestedText(inside)) {
         // 4.1 and 4.2: drop the entry's parentheses; its first token names
         // the attribute, its second is the value text.
-        split::StatementList parts;
+        std::vector<std::string_view> tokens;
         if (entry.size() >= 2)
-            parts = split::splitStatements(std::string_view(entry).substr(1, entry.size() - 2));
-        if (parts.empty() || parts.front().size() < 2)
+            tokens = splitNestedText(entry.substr(1, entry.size() - 2));
+        if (tokens.size() < 2)
             throw value::BrixError("attribute entry without a value " + quoteForMessage(entry));
-        const split::Statement& tokens = parts.front();
 
         // 4.3 and 4.5: read the value and store it, replacing an earlier
         // attribute of the same name.
@@ -73,7 +74,7 @@ Value readClassSnapshot(std::string_view text, const ValueReader& readValue) {
 }
 
 Value readClassSnapshot(std::string_view text) {
-    return readClassSnapshot(text, [](const std::string& valueText) { return readLiteral(valueText); });
+    return readClassSnapshot(text, [](std::string_view valueText) { return readLiteral(valueText); });
 }
 
 } // namespace brix::encode

@@ -12,7 +12,7 @@ namespace brix::encode {
 // Reads the value text of one attribute into a new heap Value: the literal
 // reader in data mode, the expression evaluator (block flag off, empty scope)
 // for a class snapshot literal in a BRIX expression.
-using ValueReader = std::function<value::Ref<value::Value>(const std::string& valueText)>;
+using ValueReader = std::function<value::Ref<value::Value>(std::string_view valueText)>;
 
 // Rebuilds an object from its class snapshot `text` (the form
 // value::writeClassSnapshot writes, "C((name value) ...)").

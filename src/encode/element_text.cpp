@@ -14,12 +14,41 @@ constexpr size_t messageTokenLength = 40;
 
 } // namespace
 
+void nestedTooDeep() {
+    throw value::BrixError("lists or objects nested more than " + std::to_string(maxNesting) + " levels deep");
+}
+
 NestingGuard::NestingGuard() {
     if (nestingLevel >= maxNesting)
-        throw value::BrixError("lists or objects nested more than " + std::to_string(maxNesting) +
-                               " levels deep");
+        nestedTooDeep();
     ++nestingLevel;
 }
+
+int NestingGuard::textDepthLeft() { return 2 * (maxNesting - nestingLevel) + 1; }
+
+// The map of the outermost text being read, which every nested level's text
+// lies inside.
+static const split::BracketMap* activeMap = nullptr;
+
+std::vector<std::string_view> splitNestedText(std::string_view text) {
+    try {
+        return split::splitFirstStatement(text, NestingGuard::textDepthLeft(), activeMap);
+    } catch (const split::NestingError&) {
+        nestedTooDeep();
+    }
+}
+
+BracketMapScope::BracketMapScope(std::string_view text) : previous_(activeMap) {
+    // Short texts are split faster than they are mapped, and a map's indexes
+    // are 32 bits.
+    constexpr size_t shortest = 4096;
+    if ((activeMap && activeMap->covers(text)) || text.size() < shortest || text.size() >= UINT32_MAX)
+        return;
+    map_ = std::make_unique<split::BracketMap>(text);
+    activeMap = map_.get();
+}
+
+BracketMapScope::~BracketMapScope() { activeMap = previous_; }
 
 NestingGuard::~NestingGuard() {
     --nestingLevel;

@@ -1,18 +1,21 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "split/splitter.h"
 #include "value/value.h"
 
 namespace brix::encode {
 
 // How deeply lists and objects may nest in a list text or class snapshot
-// text, written or read. Both directions recurse once per level, so the bound
-// keeps a deep (or self-containing) list from exhausting the machine stack;
-// a list that holds itself would otherwise never finish writing.
-inline constexpr int maxNesting = 1000;
+// text, written or read: the one nesting limit of BRIX. Both directions
+// recurse once per level, so the bound keeps a deep (or self-containing) list
+// from exhausting the machine stack; a list that holds itself would otherwise
+// never finish writing.
+inline constexpr int maxNesting = split::maxNesting;
 
 // Counts one level of list or object nesting for as long as it lives, across
 // the writers and readers of this folder (and the expression reader the
@@ -24,6 +27,36 @@ class NestingGuard {
     ~NestingGuard();
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
+
+    // How many more parentheses the text being read at this level may nest
+    // and still hold nothing deeper than maxNesting: an object takes two
+    // levels of them ("C(" and its entry's), a list one, and its contents
+    // begin one level further in.
+    static int textDepthLeft();
+};
+
+// Raises the error of lists or objects nested more than maxNesting deep.
+[[noreturn]] void nestedTooDeep();
+
+// The first statement of a nested list or object text, split with the
+// parentheses allowed at this level: deeper text ends the reading at once,
+// with the error nestedTooDeep gives, rather than a thousand levels later.
+std::vector<std::string_view> splitNestedText(std::string_view text);
+
+// Maps the brackets of a list or object text being read, for as long as it
+// lives, unless a text it lies in is mapped already: every level nested in it
+// then passes over the groups inside at once, so that reading costs time
+// linear in the text's length rather than in length times depth.
+class BracketMapScope {
+public:
+    explicit BracketMapScope(std::string_view text);
+    ~BracketMapScope();
+    BracketMapScope(const BracketMapScope&) = delete;
+    BracketMapScope& operator=(const BracketMapScope&) = delete;
+
+private:
+    const split::BracketMap* previous_;
+    std::unique_ptr<split::BracketMap> map_;
 };
 
 // Appends the element text of `element`: a string in double quotes (nothing

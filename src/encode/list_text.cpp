@@ -42,6 +42,7 @@ std::string writeListText(const std::vector<value::ListSlot>& elements) {
 
 std::vector<value::ListSlot> readListText(std::string_view text) {
     NestingGuard level;
+    BracketMapScope map(text);
     if (text.size() < 2)
         throw value::BrixError("unreadable list text " + quoteForMessage(text));
     // The enclosing characters are dropped whatever they are, so "[1]" reads
@@ -50,10 +51,11 @@ std::vector<value::ListSlot> readListText(std::string_view text) {
     std::vector<value::ListSlot> elements;
     if (inside.empty())
         return elements;
-    const split::StatementList statements = split::splitStatements(inside);
-    const split::Statement& tokens = statements.front();
+    // Views into the text: a copy at every level would make deep text cost
+    // the square of its length.
+    const std::vector<std::string_view> tokens = splitNestedText(inside);
     elements.reserve(tokens.size());
-    for (const std::string& token : tokens) {
+    for (std::string_view token : tokens) {
         value::ListSlot element(readLiteral(token));
         element.unboxIfUnshared();
         elements.push_back(std::move(element));

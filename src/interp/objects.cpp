@@ -75,7 +75,7 @@ Value instantiate(const Value& callee, Scope calleeScope) {
 }
 
 Value readClassLiteral(const Text& token) {
-    return encode::readClassSnapshot(token.view(), [](const std::string& valueText) {
+    return encode::readClassSnapshot(token.view(), [](std::string_view valueText) {
         return Value::createCopy(evaluate(Text(valueText), Scope(), BlockMode::MakeFunction));
     });
 }

@@ -1,14 +1,9 @@
 #include "split/splitter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace brix::split {
-
-std::string ParserError::message() const {
-    return "parser error, markers over 1, grammatically not valid." + std::to_string(braceDepth) + "/" +
-           std::to_string(parenDepth) + "/" + std::to_string(doubleQuote) + "/" + std::to_string(singleQuote) +
-           "/0/";
-}
 
 std::string ParserError::detail() const {
     const char* what = "something";
@@ -31,6 +26,12 @@ std::string ParserError::detail() const {
     return line;
 }
 
+std::string ParserError::message() const {
+    return "parser error, markers over 1, grammatically not valid." + std::to_string(braceDepth) + "/" +
+           std::to_string(parenDepth) + "/" + std::to_string(doubleQuote) + "/" + std::to_string(singleQuote) +
+           "/0/";
+}
+
 namespace {
 
 // Where the next byte that can change the state stands, from `from` on:
@@ -51,15 +52,66 @@ size_t nextCountingByte(std::string_view text, size_t from, int braces, int pare
     return found == std::string_view::npos ? text.size() : found;
 }
 
-} // namespace
+// Collects every statement, tokens copied out of the text.
+class CopyingSink {
+public:
+    explicit CopyingSink(std::string_view text) : text_(text) {}
+    void take(size_t index) { token_.push_back(text_[index]); }
+    void takeRun(size_t from, size_t to) { token_.append(text_.substr(from, to - from)); }
+    void endToken() {
+        statement_.push_back(std::move(token_));
+        token_.clear();
+    }
+    void endStatement() {
+        result_.push_back(std::move(statement_));
+        statement_.clear();
+    }
+    StatementList result() { return std::move(result_); }
 
-StatementList splitStatements(std::string_view text, int debugLevel) {
+private:
+    std::string_view text_;
+    std::string token_;
+    Statement statement_;
+    StatementList result_;
+};
+
+// Collects the tokens of the first statement only, as views: a token of the
+// first statement is always one run of the text (indentation is skipped only
+// after a line end, which has ended the first statement).
+class FirstStatementSink {
+public:
+    explicit FirstStatementSink(std::string_view text) : text_(text) {}
+    void take(size_t index) { takeRun(index, index + 1); }
+    void takeRun(size_t from, size_t to) {
+        if (from == to)
+            return;
+        if (start_ == end_)
+            start_ = from;
+        end_ = to;
+    }
+    void endToken() {
+        if (!done_)
+            tokens_.push_back(text_.substr(start_, end_ - start_));
+        start_ = end_ = 0;
+    }
+    void endStatement() { done_ = true; }
+    std::vector<std::string_view> result() { return std::move(tokens_); }
+
+private:
+    std::string_view text_;
+    size_t start_ = 0, end_ = 0;
+    bool done_ = false;
+    std::vector<std::string_view> tokens_;
+};
+
+// The one scan behind both forms: the nesting rules, the token and statement
+// boundaries, and the errors.
+template <class Sink>
+void scan(std::string_view text, int debugLevel, int maxDepth, Sink& sink, const BracketMap* map = nullptr) {
+    const size_t offset = map ? map->offsetOf(text) : 0;
     if (debugLevel == 1)
         std::fputs("debugging mode is activated, printing debug information while parsing.\n", stdout);
 
-    StatementList result;
-    Statement statement;
-    std::string token;
     int braces = 0, parens = 0, doubleQuote = 0, singleQuote = 0;
     bool skipIndent = false;
     // Where the outermost quote, block or group still open was opened.
@@ -70,7 +122,7 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
         // that counts (the trace of debug level 1 still shows every byte).
         if (debugLevel == 0 && braces + parens + doubleQuote + singleQuote > 0) {
             const size_t stop = nextCountingByte(text, index, braces, parens, doubleQuote, singleQuote);
-            token.append(text.substr(index, stop - index));
+            sink.takeRun(index, stop);
             index = stop;
             if (index == text.size())
                 break;
@@ -84,10 +136,8 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
             if (debugLevel != 0)
                 std::fputs("detected newline, reset\n", stdout);
             if (!openBefore) {
-                statement.push_back(std::move(token));
-                token.clear();
-                result.push_back(std::move(statement));
-                statement.clear();
+                sink.endToken();
+                sink.endStatement();
                 skipIndent = true;
                 continue;
             }
@@ -115,16 +165,37 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
             if (outsideQuotes && parens == 0) {
                 if (!openBefore)
                     openedAt = index;
-                ++braces;
+                if (++braces > maxDepth)
+                    throw NestingError(maxDepth);
             }
             break;
         case '(':
             if (outsideQuotes && braces == 0) {
                 if (!openBefore)
                     openedAt = index;
-                ++parens;
+                if (++parens > maxDepth)
+                    throw NestingError(maxDepth);
             }
             break;
+        default:
+            break;
+        }
+        // OPTIMIZATION: a group or block opened at the top level, and closed
+        // within the text, is passed over to its closing byte: inside it only
+        // its own kind of bracket counts, as in the map.
+        if (map && !openBefore && (c == '(' || c == '{')) {
+            const uint32_t closing = map->closing(offset + index);
+            if (closing != 0 && closing - offset < text.size()) {
+                if (map->depth(offset + index) > maxDepth)
+                    throw NestingError(maxDepth);
+                sink.take(index);
+                sink.takeRun(index + 1, closing - offset);
+                index = closing - offset - 1;
+                skipIndent = false;
+                continue;
+            }
+        }
+        switch (c) {
         case '}':
             if (openBefore && outsideQuotes && parens == 0)
                 --braces;
@@ -142,21 +213,19 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
             continue;
         const bool openAfter = (braces + parens + doubleQuote + singleQuote) > 0;
         if (openAfter) {
-            token.push_back(c);
+            sink.take(index);
             skipIndent = false;
             continue;
         }
-        if (blank) {
-            statement.push_back(std::move(token));
-            token.clear();
-        } else {
-            token.push_back(c);
-        }
+        if (blank)
+            sink.endToken();
+        else
+            sink.take(index);
         skipIndent = false;
     }
 
-    statement.push_back(std::move(token));
-    result.push_back(std::move(statement));
+    sink.endToken();
+    sink.endStatement();
     if (braces + parens + doubleQuote + singleQuote > 0) {
         ParserError error(braces, parens, doubleQuote, singleQuote);
         error.openMarker = text[openedAt];
@@ -165,7 +234,48 @@ StatementList splitStatements(std::string_view text, int debugLevel) {
             error.openLine += text[index] == '\n' ? 1 : 0;
         throw error;
     }
-    return result;
+}
+
+} // namespace
+
+StatementList splitStatements(std::string_view text, int debugLevel, int maxDepth) {
+    CopyingSink sink(text);
+    scan(text, debugLevel, maxDepth, sink);
+    return sink.result();
+}
+
+std::vector<std::string_view> splitFirstStatement(std::string_view text, int maxDepth, const BracketMap* map) {
+    FirstStatementSink sink(text);
+    scan(text, 0, maxDepth, sink, map && map->covers(text) ? map : nullptr);
+    return sink.result();
+}
+
+BracketMap::BracketMap(std::string_view text) : base_(text), closing_(text.size(), 0), depth_(text.size(), 0) {
+    // One stack per kind: parentheses and braces are each counted as if the
+    // other kind were ordinary bytes. An entry is an opening bracket and the
+    // deepest nesting found inside it so far.
+    struct Open {
+        uint32_t index;
+        uint32_t inner;
+    };
+    std::vector<Open> parens, braces;
+    for (uint32_t index = 0; index < text.size(); ++index) {
+        const char c = text[index];
+        std::vector<Open>* stack = c == '(' || c == ')' ? &parens : c == '{' || c == '}' ? &braces : nullptr;
+        if (!stack)
+            continue;
+        if (c == '(' || c == '{') {
+            stack->push_back({index, 0});
+        } else if (!stack->empty()) {
+            const Open open = stack->back();
+            stack->pop_back();
+            closing_[open.index] = index;
+            const uint32_t depth = open.inner + 1;
+            depth_[open.index] = static_cast<uint16_t>(std::min<uint32_t>(depth, UINT16_MAX));
+            if (!stack->empty())
+                stack->back().inner = std::max(stack->back().inner, depth);
+        }
+    }
 }
 
 } // namespace brix::split

@@ -1,11 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "split/statements.h"
+#include "value/error.h"
 
 namespace brix::split {
+
+// How deeply anything in BRIX may nest: braces and parentheses in source
+// text, lists and objects in values and in their texts. Each level of nesting
+// is a level of recursion that re-reads the text inside it, so deeper nesting
+// costs time and memory by the square of its depth; past the limit the
+// reading stops at once.
+inline constexpr int maxNesting = 1000;
 
 // Cuts BRIX source text into statements and tokens in one pass.
 //
@@ -18,8 +28,44 @@ namespace brix::split {
 // `debugLevel` 1 writes a trace of every byte to standard output.
 //
 // Unbalanced text throws ParserError: the process then writes the parser
-// error to standard output and exits with status 51.
-StatementList splitStatements(std::string_view text, int debugLevel = 0);
+// error to standard output and exits with status 51. Braces or parentheses
+// nested more than `maxDepth` deep, as counted above, throw NestingError as
+// soon as the scan gets there.
+StatementList splitStatements(std::string_view text, int debugLevel = 0, int maxDepth = maxNesting);
+
+// Where each parenthesis and brace of a text closes, counting only its own
+// kind as a group and a block do, and how deep its kind nests inside it;
+// found in one pass. A reader of nested text splits the same bytes again at
+// every level; with the map a group or block at the top level of a split is
+// passed over at once instead of byte by byte.
+class BracketMap {
+public:
+    explicit BracketMap(std::string_view text);
+    // Whether `text` lies inside the mapped text.
+    bool covers(std::string_view text) const {
+        return text.data() >= base_.data() && text.data() + text.size() <= base_.data() + base_.size();
+    }
+    // For the opening bracket at `index` of the mapped text: the index of its
+    // closing one, or 0 when it never closes.
+    uint32_t closing(size_t index) const { return closing_[index]; }
+    // Its depth of nesting, itself included (at most 65535).
+    uint16_t depth(size_t index) const { return depth_[index]; }
+    size_t offsetOf(std::string_view text) const { return static_cast<size_t>(text.data() - base_.data()); }
+
+private:
+    std::string_view base_;
+    std::vector<uint32_t> closing_;
+    std::vector<uint16_t> depth_;
+};
+
+// The tokens of the first statement of `text`, as splitStatements cuts them,
+// as views into `text` (every token of the first statement is a run of it).
+// The rest of the text is scanned too, so it raises the same errors; nothing
+// of it is kept. For readers of nested texts, which would otherwise copy the
+// inner text once more at every level; `map`, when given and covering the
+// text, lets the scan pass over whole groups and blocks.
+std::vector<std::string_view> splitFirstStatement(std::string_view text, int maxDepth = maxNesting,
+                                                  const BracketMap* map = nullptr);
 
 // The exit status of the parser error.
 inline constexpr int parserErrorStatus = 51;
@@ -54,6 +100,13 @@ public:
     // file, and the line of that file on which the split text begins.
     std::string sourceName;
     unsigned sourceLine = 0;
+};
+
+// Thrown by the splitter on text nested deeper than it was allowed.
+class NestingError : public value::BrixError {
+public:
+    explicit NestingError(int maxDepth)
+        : value::BrixError("braces or parentheses nested more than " + std::to_string(maxDepth) + " levels deep") {}
 };
 
 } // namespace brix::split

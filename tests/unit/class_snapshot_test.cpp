@@ -185,9 +185,9 @@ TEST_F(ClassSnapshot, ReadsValuesThroughTheGivenReader) {
     // The interpreter plugs its expression evaluator in here; this reader
     // records what it is given and answers with functions and strings.
     std::vector<std::string> seen;
-    const Value object = readClassSnapshot("C((f (1 + 2)) (g {x}))", [&](const std::string& valueText) {
-        seen.push_back(valueText);
-        return valueText.front() == '{' ? Value::createCopy(Value::function(valueText))
+    const Value object = readClassSnapshot("C((f (1 + 2)) (g {x}))", [&](std::string_view valueText) {
+        seen.emplace_back(valueText);
+        return valueText.front() == '{' ? Value::createCopy(Value::function(std::string(valueText)))
                                         : Value::createCopy(stringValue("evaluated"));
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"(1 + 2)", "{x}"}));
