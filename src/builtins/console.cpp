@@ -4,7 +4,7 @@
 #include <string>
 
 #include "builtins/arguments.h"
-#include "builtins/input.h"
+#include "term/input.h"
 #include "value/convert.h"
 #include "value/output.h"
 
@@ -33,10 +33,10 @@ Value builtinPrint(value::Scope arguments) {
     return Value();
 }
 
-Value builtinInput(value::Scope) { return Value::string(input::readLine()); }
+Value builtinInput(value::Scope) { return Value::string(term::readLine()); }
 
 Value builtinGetchar(value::Scope) {
-    std::optional<unsigned char> code = input::readKeyCode();
+    std::optional<unsigned char> code = term::readKeyCode();
     if (!code)
         return Value::string(std::string());
     return Value::string(std::string(1, static_cast<char>(*code)));

@@ -8,7 +8,7 @@ namespace brix::builtins {
 
 // The console builtins: writing text with a choice of line end, reading a
 // line or a key, moving the cursor and ringing the bell. All output goes
-// through value::output; all input through builtins::input. The five colour
+// through value::output; all input through term (src/term). The five colour
 // constants are plain strings that the registry makes.
 
 // What `print` writes after its text.
@@ -36,7 +36,7 @@ value::Value builtinPrint(value::Scope arguments);
 // ("" when nothing) once; the call after that ends the process with status 0.
 value::Value builtinInput(value::Scope arguments);
 
-// getchar: one key as a string of one byte (see input::readKeyCode for the
+// getchar: one key as a string of one byte (see term::readKeyCode for the
 // codes of cursor and function keys, which arrive in two calls). At the end
 // of input it gives "" once; the call after that ends the process with
 // status 0.

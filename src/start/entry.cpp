@@ -18,6 +18,7 @@
 #include "interp/failure.h"
 #include "split/splitter.h"
 #include "start/bootstrap_text.h"
+#include "term/signals.h"
 #include "value/output.h"
 
 namespace brix::start {
@@ -206,6 +207,9 @@ void runProgramFileInstead(std::string path) { programFile = std::move(path); }
 
 int runInterpreter() {
     std::set_terminate(onUncaughtError);
+    // The signals that end the process are handled on this thread, the one
+    // whose output and terminal they put right.
+    term::unblockEndingSignals();
     builtins::RegisterBuiltins();
     output::write("t");
     if (!programFile.empty()) {

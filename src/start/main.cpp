@@ -12,6 +12,7 @@
 #include "interp/warnings.h"
 #include "start/command_line.h"
 #include "start/entry.h"
+#include "term/signals.h"
 #include "value/output.h"
 
 namespace {
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
         }
         brix::start::runProgramFileInstead(*commandLine.program);
     }
+    // From here on a signal that ends brix first writes out what BRIX printed
+    // and puts the terminal right (see term/signals.h).
+    brix::term::installEndingSignalHandlers();
     int status = brix::start::runOnLargeStack();
     brix::value::output::flush();
     // Leave at once: the values still alive need no tidying up.

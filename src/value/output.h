@@ -16,4 +16,14 @@ void lineEnd();
 // Writes out everything pending.
 void flush();
 
+// For the handler of a signal that ends the process: writes out everything
+// pending, with write(2) alone, and gives true; the handler then ends the
+// process. When the signal came while flush() was writing, whose progress
+// it cannot know, it gives false and leaves the rest to flush(), which
+// raises `number` again once everything is out (the handler then returns at
+// once). A second signal meanwhile gives true without writing, so that an
+// output that takes nothing more cannot keep the process alive.
+// Async-signal-safe.
+bool flushForSignal(int number);
+
 } // namespace brix::value::output

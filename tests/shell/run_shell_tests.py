@@ -20,6 +20,10 @@ temporary folder:
                        tmux is missing.
   command_line         brix --help, --version, --warn and brix FILE, and the
                        usage errors, none of which writes main.BRIX.
+  signals              output kept on a signal that ends brix: into a file,
+                       into a pipe that was full when the signal came, and
+                       on a pseudo-terminal; the exit status names the
+                       signal, and the terminal's mode is put back.
   line_editing         editing at the shell's prompt in tmux: an answer typed
                        after the restore question, a line recalled with Up and
                        changed, UTF-8 text, a line longer than the terminal is
@@ -30,7 +34,12 @@ The expected shell text is built from src/start/shell.BRIX and credits.BRIX
 the way the build embeds them.
 """
 import base64
+import fcntl
 import os
+import pty
+import select
+import signal
+import termios
 import re
 import shutil
 import subprocess
@@ -412,7 +421,128 @@ def case_command_line(brix: str, folder: str) -> None:
         nothing_written(f"brix {arguments}")
 
 
+ENDING_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM]
+
+
+def start_brix(brix: str, folder: str, **options) -> subprocess.Popen:
+    # Signals that the test's own starter ignores (SIGINT in a background
+    # job) would stay ignored in brix: give it the default actions.
+    def defaults() -> None:
+        for number in ENDING_SIGNALS:
+            signal.signal(number, signal.SIG_DFL)
+    return subprocess.Popen([brix], cwd=folder, preexec_fn=defaults, **options)
+
+
+def wait_until(condition, what: str, seconds: float = 20) -> None:
+    deadline = time.monotonic() + seconds
+    while not condition():
+        check(time.monotonic() < deadline, f"no {what} within {seconds} seconds")
+        time.sleep(0.02)
+
+
+def case_signals(brix: str, folder: str) -> None:
+    # A line printed, then a loop without end: the line is brix's to write
+    # out when a signal ends it, into a file as well as on a terminal.
+    Path(folder, "main.BRIX").write_bytes(b'$print$("important progress line")\n$print$("no line end yet" "nah")\n'
+                                          b'until 1 {\n    x = 1\n}\n')
+    log_path = os.path.join(folder, "log.txt")
+    expected = b"important progress line\nno line end yet"
+    for number in ENDING_SIGNALS:
+        with open(log_path, "wb") as log:
+            process = start_brix(brix, folder, stdout=log, stdin=subprocess.DEVNULL)
+            # The loading report is flushed with the line; 0.3 s more and
+            # the loop is surely running.
+            time.sleep(0.3)
+            process.send_signal(number)
+            status = process.wait(timeout=30)
+        written = Path(log_path).read_bytes()
+        check(status == -number, f"file, {number.name}: exit status {status}")
+        check(written.endswith(b"OK.\n" + expected), f"file, {number.name}: the log holds {written!r}")
+
+    # A pipe that nobody reads fills up and brix waits in the middle of
+    # writing when the signal comes: once the pipe is read again, every line
+    # arrives exactly once and in order, and brix ends by the signal.
+    # The pipe is made smaller than brix's block of output, so that the
+    # write it waits in has written a part of the block already.
+    Path(folder, "main.BRIX").write_bytes(b'x = 0\nuntil 1 {\n    $print$(("line " + $str$(x)))\n    x += 1\n}\n')
+    reading, writing = os.pipe()
+    try:
+        fcntl.fcntl(reading, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+    except OSError:
+        pass
+    process = start_brix(brix, folder, stdout=writing, stdin=subprocess.DEVNULL)
+    os.close(writing)
+    process.stdout = os.fdopen(reading, "rb")
+    time.sleep(1.0)
+    process.send_signal(signal.SIGTERM)
+    time.sleep(0.2)
+    output = process.stdout.read()
+    status = process.wait(timeout=30)
+    check(status == -signal.SIGTERM, f"pipe: exit status {status}")
+    # The print under way when the signal came may be cut short; every line
+    # before it is whole.
+    lines = output.split(b"OK.\n", 1)[1].split(b"\n")
+    numbers = [int(line.split(b" ")[1]) for line in lines[:-1]]
+    check(len(numbers) > 1000 and numbers == list(range(len(numbers))),
+          f"pipe: {len(numbers)} lines, not 0, 1, 2, ... in order (first wrong at "
+          f"{next((i for i, n in enumerate(numbers) if n != i), None)})")
+    check((b"line %d" % len(numbers)).startswith(lines[-1]),
+          f"pipe: the output ends in {lines[-1]!r} after line {len(numbers) - 1}")
+
+    # On a terminal a text without a line end is held back too; a signal
+    # still puts it on the screen.
+    Path(folder, "main.BRIX").write_bytes(b'$print$("important progress line")\n$print$("no line end yet" "nah")\n'
+                                          b'until 1 {\n    x = 1\n}\n')
+    for number in [signal.SIGTERM, signal.SIGHUP]:
+        controller, terminal = pty.openpty()
+        try:
+            process = start_brix(brix, folder, stdin=terminal, stdout=terminal, stderr=terminal)
+            os.close(terminal)
+            screen = b""
+
+            def read_some() -> bool:
+                nonlocal screen
+                if select.select([controller], [], [], 0.05)[0]:
+                    try:
+                        screen += os.read(controller, 4096)
+                    except OSError:
+                        return True
+                return False
+
+            wait_until(lambda: read_some() or b"important progress line" in screen, "line on the terminal")
+            time.sleep(0.3)
+            process.send_signal(number)
+            status = process.wait(timeout=30)
+            while not read_some() and select.select([controller], [], [], 0.2)[0]:
+                pass
+            check(status == -number, f"terminal, {number.name}: exit status {status}")
+            check(screen.replace(b"\r\n", b"\n").endswith(expected),
+                  f"terminal, {number.name}: the screen shows {screen!r}")
+        finally:
+            os.close(controller)
+
+    # $getchar waits in raw mode: whatever signal ends brix, the terminal
+    # gets its own mode back.
+    Path(folder, "main.BRIX").write_bytes(b'$print$("press a key")\nk = $getchar\n')
+    for number in ENDING_SIGNALS:
+        controller, terminal = pty.openpty()
+        try:
+            before = termios.tcgetattr(terminal)
+            process = start_brix(brix, folder, stdin=terminal, stdout=terminal, stderr=terminal)
+            wait_until(lambda: not termios.tcgetattr(terminal)[3] & termios.ECHO, "raw mode for $getchar")
+            process.send_signal(number)
+            status = process.wait(timeout=30)
+            after = termios.tcgetattr(terminal)
+            check(status == -number, f"getchar, {number.name}: exit status {status}")
+            check(after[3] == before[3] and after[0] == before[0],
+                  f"getchar, {number.name}: the terminal stayed in raw mode")
+        finally:
+            os.close(terminal)
+            os.close(controller)
+
+
 CASES = {
+    "signals": case_signals,
     "command_line": case_command_line,
     "restore_then_shell": case_restore_then_shell,
     "snapshot_round_trip": case_snapshot_round_trip,

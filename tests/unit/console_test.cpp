@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -23,7 +24,8 @@
 #include <vector>
 
 #include "builtins/console.h"
-#include "builtins/input.h"
+#include "term/input.h"
+#include "term/signals.h"
 #include "value/error.h"
 #include "value/output.h"
 
@@ -33,7 +35,7 @@ using brix::value::BuiltinFn;
 using brix::value::Scope;
 using brix::value::Tag;
 using brix::value::Value;
-namespace input = brix::builtins::input;
+namespace input = brix::term;
 namespace output = brix::value::output;
 using namespace std::string_literals;
 
@@ -492,26 +494,33 @@ TEST(TerminalKeys, GetcharReadsOneKeyRawAndRestoresTheTerminal) {
     EXPECT_EQ(::poll(&echoed, 1, 0), 0);
 }
 
+// Every signal that ends the process while getchar waits puts the terminal
+// back in its own mode, and the process still ends by that signal.
 TEST(TerminalKeys, ASignalDuringTheReadRestoresTheTerminal) {
-    TerminalInput terminal;
-    if (!terminal.ready())
-        GTEST_SKIP() << "no pseudo-terminal available";
-    output::flush();
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        input::readKeyCode();
-        std::_Exit(3);
+    for (int number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(strsignal(number));
+        TerminalInput terminal;
+        if (!terminal.ready())
+            GTEST_SKIP() << "no pseudo-terminal available";
+        output::flush();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            brix::term::installEndingSignalHandlers();
+            brix::term::unblockEndingSignals();
+            input::readKeyCode();
+            std::_Exit(3);
+        }
+        ASSERT_TRUE(terminal.waitForMode(true));
+        ::kill(child, number);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+        termios after{};
+        ASSERT_EQ(::tcgetattr(terminal.slave(), &after), 0);
+        EXPECT_NE(after.c_lflag & ICANON, 0u);
+        EXPECT_NE(after.c_lflag & ECHO, 0u);
     }
-    ASSERT_TRUE(terminal.waitForMode(true));
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    termios after{};
-    ASSERT_EQ(::tcgetattr(terminal.slave(), &after), 0);
-    EXPECT_NE(after.c_lflag & ICANON, 0u);
-    EXPECT_NE(after.c_lflag & ECHO, 0u);
 }
 
 } // namespace

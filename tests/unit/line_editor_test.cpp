@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "builtins/input.h"
-#include "builtins/line_editor.h"
+#include "term/input.h"
+#include "term/line_editor.h"
+#include "term/signals.h"
 #include "value/output.h"
 
 namespace {
 
-namespace input = brix::builtins::input;
+namespace input = brix::term;
 using input::EditState;
 using input::LineEditor;
 using input::LineHistory;
@@ -752,6 +753,10 @@ private:
         ::tcgetattr(STDIN_FILENO, &before);
         if (control == Control::JobControl)
             superviseJob(before);
+        // As brix's main does: a signal that ends the process puts the
+        // terminal right first.
+        brix::term::installEndingSignalHandlers();
+        brix::term::unblockEndingSignals();
         input::restart();
         for (int count = 0; count < lines; ++count) {
             brix::value::output::write("\x1b[32mp\x1b[0m> ");

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace brix::builtins::input {
+namespace brix::term {
 
 // Standard input of the process, read through one buffer of our own over
 // file descriptor 0, so that `input` and `getchar` take their bytes from the
@@ -59,4 +59,4 @@ std::string keyCodes(std::string_view sequence);
 // on descriptor 0).
 void restart();
 
-} // namespace brix::builtins::input
+} // namespace brix::term

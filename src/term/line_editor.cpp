@@ -1,12 +1,12 @@
-#include "builtins/line_editor.h"
+#include "term/line_editor.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 
-#include "builtins/input.h"
+#include "term/input.h"
 
-namespace brix::builtins::input {
+namespace brix::term {
 
 namespace {
 
@@ -549,4 +549,4 @@ std::optional<int> takeCursorReport(std::string& bytes) {
     return std::nullopt;
 }
 
-} // namespace brix::builtins::input
+} // namespace brix::term

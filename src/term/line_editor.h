@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace brix::builtins::input {
+namespace brix::term {
 
 // The line editor that `input` uses when both standard input and standard
 // output are a terminal. It is pure: it takes the bytes of one key at a time
@@ -146,4 +146,4 @@ private:
 // there.
 std::optional<int> takeCursorReport(std::string& bytes);
 
-} // namespace brix::builtins::input
+} // namespace brix::term

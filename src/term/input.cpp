@@ -1,4 +1,4 @@
-#include "builtins/input.h"
+#include "term/input.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "builtins/line_editor.h"
+#include "term/line_editor.h"
+#include "term/signals.h"
 #include "value/output.h"
 
-namespace brix::builtins::input {
+namespace brix::term {
 
 namespace {
 
@@ -125,16 +126,8 @@ void keepForLater(Reader& state, std::string_view bytes) {
 
 // --- Terminal keys -------------------------------------------------------
 
-// The terminal modes to put back and to put on again, kept where the signal
-// handlers can reach them.
-termios savedMode;
+// The raw mode, put on again when the process is continued after Ctrl-Z.
 termios rawMode;
-
-// The bytes that move the cursor past the line being edited, written when a
-// signal stops or ends the process, so that the next output starts after the
-// line instead of in its middle. Empty outside the line editor.
-std::array<char, 256> signalEpilogue;
-volatile sig_atomic_t signalEpilogueLength = 0;
 
 // What became of a Ctrl-Z while the terminal was raw, for the line editor:
 // the process was stopped and continued (the screen may show anything now,
@@ -148,38 +141,8 @@ volatile sig_atomic_t resumption = NotStopped;
 volatile sig_atomic_t continueSignalArrived = 0;
 std::array<int, 2> wakeUpPipe{-1, -1};
 
-void setSignalEpilogue(std::string_view bytes) {
-    signalEpilogueLength = 0;
-    if (bytes.empty() || bytes.size() > signalEpilogue.size())
-        return;
-    std::memcpy(signalEpilogue.data(), bytes.data(), bytes.size());
-    signalEpilogueLength = static_cast<sig_atomic_t>(bytes.size());
-}
-
-void writeSignalEpilogue() {
-    if (signalEpilogueLength > 0 &&
-        ::write(STDOUT_FILENO, signalEpilogue.data(), static_cast<size_t>(signalEpilogueLength)) < 0) {
-        // Nothing to do about an output error in a signal handler.
-    }
-}
-
-constexpr std::array<int, 4> endingSignals{SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-std::array<struct sigaction, endingSignals.size()> previousActions;
-std::array<bool, endingSignals.size()> handlerInstalled{};
 struct sigaction previousStopAction;
 bool stopHandlerInstalled = false;
-
-// A signal that ends the process while it waits for a key must not leave the
-// terminal unechoed: put its mode back, then let the signal do what it did
-// before (it is delivered again as soon as this handler returns).
-void restoreTerminalAndResignal(int number) {
-    writeSignalEpilogue();
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
-    for (size_t index = 0; index < endingSignals.size(); ++index)
-        if (endingSignals[index] == number)
-            ::sigaction(number, &previousActions[index], nullptr);
-    ::raise(number);
-}
 
 void noteContinueSignal(int) { continueSignalArrived = 1; }
 
@@ -188,8 +151,7 @@ void noteContinueSignal(int) { continueSignalArrived = 1; }
 // continued (fg), the raw mode comes back and the editor learns of it.
 void stopWithTerminalRestored(int) {
     int savedErrno = errno;
-    writeSignalEpilogue();
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
+    putTerminalRight();
     struct sigaction ours {};
     ::sigaction(SIGTSTP, &previousStopAction, &ours);
     // SIGCONT comes only if the process really stops.
@@ -234,15 +196,16 @@ bool installHandler(int number, void (*handler)(int), struct sigaction& previous
 class RawTerminal {
 public:
     RawTerminal() {
-        active_ = ::tcgetattr(STDIN_FILENO, &savedMode) == 0;
+        termios ownMode{};
+        active_ = ::tcgetattr(STDIN_FILENO, &ownMode) == 0;
         if (!active_)
             return;
+        // Before the mode changes, so that a signal that ends the process
+        // finds it (see signals.h).
+        rememberTerminalMode(ownMode);
         resumption = NotStopped;
-        for (size_t index = 0; index < endingSignals.size(); ++index)
-            handlerInstalled[index] =
-                installHandler(endingSignals[index], restoreTerminalAndResignal, previousActions[index]);
         stopHandlerInstalled = installHandler(SIGTSTP, stopWithTerminalRestored, previousStopAction);
-        rawMode = savedMode;
+        rawMode = ownMode;
         // No line editing, no echo, no Ctrl-V quoting, and Enter as CR (13)
         // the way the Windows console gives it. Ctrl-C still interrupts and
         // Ctrl-Z still stops.
@@ -258,10 +221,8 @@ public:
     ~RawTerminal() {
         if (!active_)
             return;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
-        for (size_t index = 0; index < endingSignals.size(); ++index)
-            if (handlerInstalled[index])
-                ::sigaction(endingSignals[index], &previousActions[index], nullptr);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &rememberedTerminalMode());
+        forgetTerminalMode();
         if (stopHandlerInstalled)
             ::sigaction(SIGTSTP, &previousStopAction, nullptr);
     }
@@ -452,11 +413,8 @@ std::optional<int> askStartColumn(Reader& state) {
 // from the cursor to the end of the line. A signal in between would find a
 // note that does not fit the screen, so signals wait meanwhile.
 void show(std::string_view bytes, const LineEditor& editor) {
-    sigset_t signals;
+    sigset_t signals = endingSignals();
     sigset_t previous;
-    sigemptyset(&signals);
-    for (int number : endingSignals)
-        sigaddset(&signals, number);
     sigaddset(&signals, SIGTSTP);
     ::sigprocmask(SIG_BLOCK, &signals, &previous);
     value::output::write(bytes);
@@ -640,4 +598,4 @@ std::string keyCodes(std::string_view sequence) {
 
 void restart() { reader() = Reader(); }
 
-} // namespace brix::builtins::input
+} // namespace brix::term
