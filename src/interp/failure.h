@@ -30,6 +30,8 @@ public:
     // The statement being run when the error was raised, on one line; empty
     // when no statement was running.
     static std::string describeCurrent();
+    // The innermost statement running now, or null.
+    static const PreparedStatement* current() { return current_; }
 
 private:
     // Keeps the description of the innermost statement while an error

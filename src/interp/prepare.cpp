@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "interp/prepared.h"
+#include "interp/warnings.h"
 #include "split/splitter.h"
 #include "value/numbers.h"
 
@@ -93,6 +94,8 @@ Ref<PreparedBlock> prepareFrom(const split::StatementList& statements, SourceLoc
     block->statements.reserve(statements.size());
     for (const auto& statement : statements) {
         block->statements.push_back(prepareStatement(statement, start));
+        if (warningsEnabled) [[unlikely]]
+            warnAboutStatement(block->statements.back());
         // The next statement begins after the line feed that ended this one.
         if (start.known()) {
             for (const auto& token : statement)
