@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "interp/failure.h"
 #include "interp/prepared.h"
 #include "interp/warnings.h"
 #include "split/splitter.h"
@@ -258,7 +259,13 @@ value::Ref<PreparedBlock> prepareStatements(const split::StatementList& statemen
 const PreparedBlock& prepareProgram(const Text& text) {
     if (auto* found = cached<PreparedBlock>(text, AnnotationKind::Program))
         return *found;
-    const SourceLocation start = originOf(text);
+    SourceLocation start = originOf(text);
+    // The one program prepared while no statement runs is the start-up
+    // script; every other comes from a file or is built at run time.
+    if (!start.known() && !StatementGuard::current()) {
+        start = startUpLocation();
+        noteOrigin(text, start);
+    }
     Ref<PreparedBlock> block = prepareFrom(splitAt(text.view(), start), start);
     text.annotate(AnnotationKind::Program, block);
     if (text.empty()) {

@@ -28,7 +28,7 @@ constexpr size_t interpreterStackSize = size_t(4) << 30;
 
 [[noreturn]] void reportAndExit(const std::string& message) {
     output::flush();
-    std::string line = "brix: error: " + message;
+    std::string line = "brix: error: " + interp::StatementGuard::describeCurrentPlace() + message;
     std::string statement = interp::StatementGuard::describeCurrent();
     if (!statement.empty())
         line += " (in statement: " + statement + ")";
