@@ -145,6 +145,28 @@ const std::string* plainName(const Text& callee) {
     return &text;
 }
 
+// A bracket access is a call of the object's getsqbr or setsqbr method; on a
+// value without one it does nothing. True when the call was one.
+bool warnBracketOfNothing(const PreparedStatement* statement, const PreparedCall& call, const Scope& callerScope) {
+    const std::string& callee = call.callee.str();
+    const bool fetch = callee.ends_with(" -> \"getsqbr\")");
+    const bool store = callee.ends_with(" -> \"setsqbr\")");
+    if (callee.empty() || callee[0] != '(' || (!fetch && !store))
+        return false;
+    const std::string object = callee.substr(1, callee.find(' ') - 1);
+    const Value* found = callerScope.find(knownName(object));
+    // An unbound object has had its own warning.
+    if (!found)
+        return true;
+    const std::string method = fetch ? "getsqbr" : "setsqbr";
+    std::string what = "a \"" + std::string(tagText(found->typeName)) + "\" without a \"" + method + "\" method";
+    std::string advice = found->is(Tag::List) ? "; a list is read with index and changed through it" : "";
+    warn(statement, "bracket " + callee,
+         std::string(fetch ? "reading " : "storing into ") + object + "[...] does nothing: \"" + object + "\" is " +
+             what + (fetch ? ", so it reads as an \"unspecified\" value" : "") + advice);
+    return true;
+}
+
 } // namespace
 
 void warnAboutStatement(const PreparedStatement& statement) {
@@ -195,6 +217,8 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
 
     // A callee that is nothing callable: nothing runs.
     if (!callee.is(Tag::Func) && !callee.is(Tag::Scaffold) && !callee.is(Tag::Cfunc)) {
+        if (warnBracketOfNothing(statement, call, callerScope))
+            return;
         const std::string* name = plainName(call.callee);
         std::string why;
         if (name && !callerScope.find(knownName(*name)))
