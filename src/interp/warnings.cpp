@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_set>
 
@@ -28,6 +29,15 @@ const bool enabledByEnvironment = [] {
         warningsEnabled = true;
     return warningsEnabled;
 }();
+
+// The parts one after another. Messages are built this way rather than with
+// chains of "text" + string, on which GCC 12's restrict check misfires.
+std::string concat(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
+}
 
 // A piece of program text on one line, shortened: a warning stays one line.
 std::string shown(std::string_view text) {
@@ -61,9 +71,9 @@ void warn(const PreparedStatement* statement, const std::string& what, const std
     key += what;
     if (!seen->insert(key).second)
         return;
-    std::string line = "brix: warning: " + place + ": " + message;
+    std::string line = concat({"brix: warning: ", place, ": ", message});
     if (statement && !statement->location.known())
-        line += " (in statement: " + shown(statement->display) + ")";
+        line += concat({" (in statement: ", shown(statement->display), ")"});
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
@@ -89,19 +99,19 @@ void warnExtraTokens(const PreparedStatement& statement) {
             return;
         const std::string rest = joined(statement, 3, statement.tokens.size());
         warn(&statement, "extra tokens",
-             "\"" + shown(statement.display) + "\" stores only " + shown(statement.tokens[2].view()) +
-                 ": the value of an assignment is the one token after \"" + statement.tokens[1].str() +
-                 "\", and \"" + shown(rest) + "\" is ignored; write " + shown(joined(statement, 0, 2)) + " (" +
-                 shown(joined(statement, 2, statement.tokens.size())) + ")");
+             concat({"\"", shown(statement.display), "\" stores only ", shown(statement.tokens[2].view()),
+                     ": the value of an assignment is the one token after \"", statement.tokens[1].view(),
+                     "\", and \"", shown(rest), "\" is ignored; write ", shown(joined(statement, 0, 2)), " (",
+                     shown(joined(statement, 2, statement.tokens.size())), ")"}));
         return;
     }
     case StatementKind::Call:
         if (statement.tokens.size() <= 1)
             return;
         warn(&statement, "extra tokens",
-             "\"" + shown(statement.display) + "\" ignores \"" +
-                 shown(joined(statement, 1, statement.tokens.size())) +
-                 "\": a call statement is the call token alone, and its arguments go inside its parentheses");
+             concat({"\"", shown(statement.display), "\" ignores \"",
+                     shown(joined(statement, 1, statement.tokens.size())),
+                     "\": a call statement is the call token alone, and its arguments go inside its parentheses"}));
         return;
     default:
         return;
@@ -132,9 +142,9 @@ void warnBuiltinName(const PreparedStatement& statement) {
     const Text* name = boundName(statement);
     if (!name || !globalbuiltins::isBuiltinName(knownName(name->view())))
         return;
-    warn(&statement, "builtin " + name->str(),
-         "\"" + shown(statement.display) + "\" replaces the builtin \"" + name->str() +
-             "\": a variable of that name is the builtin itself; choose another name");
+    warn(&statement, concat({"builtin ", name->view()}),
+         concat({"\"", shown(statement.display), "\" replaces the builtin \"", name->view(),
+                 "\": a variable of that name is the builtin itself; choose another name"}));
 }
 
 // The callee's text when it is a plain name, else empty.
@@ -159,11 +169,11 @@ bool warnBracketOfNothing(const PreparedStatement* statement, const PreparedCall
     if (!found)
         return true;
     const std::string method = fetch ? "getsqbr" : "setsqbr";
-    std::string what = "a \"" + std::string(tagText(found->typeName)) + "\" without a \"" + method + "\" method";
+    std::string what = concat({"a \"", tagText(found->typeName), "\" without a \"", method, "\" method"});
     std::string advice = found->is(Tag::List) ? "; a list is read with index and changed through it" : "";
-    warn(statement, "bracket " + callee,
-         std::string(fetch ? "reading " : "storing into ") + object + "[...] does nothing: \"" + object + "\" is " +
-             what + (fetch ? ", so it reads as an \"unspecified\" value" : "") + advice);
+    warn(statement, concat({"bracket ", callee}),
+         concat({fetch ? "reading " : "storing into ", object, "[...] does nothing: \"", object, "\" is ", what,
+                 fetch ? ", so it reads as an \"unspecified\" value" : "", advice}));
     return true;
 }
 
@@ -191,7 +201,8 @@ Value evaluateCalleeQuietly(const Text& callee, const Scope& scope) {
 
 void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& calleeScope, const Scope& callerScope) {
     const PreparedStatement* statement = StatementGuard::current();
-    const std::string token = "$" + call.callee.str() + (call.hasArguments ? "$(" + call.argumentText.str() + ")" : "");
+    const std::string token = call.hasArguments ? concat({"$", call.callee.view(), "$(", call.argumentText.view(), ")"})
+                                                : concat({"$", call.callee.view()});
 
     // An operator among the arguments is an argument of its own.
     const size_t count = call.hasArguments ? call.arguments.size() : 0;
@@ -200,18 +211,18 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
             continue;
         std::string list;
         for (size_t other = 0; other < count; ++other)
-            list += (other ? ", " : "") + call.arguments[other].str();
+            list += concat({other ? ", " : "", call.arguments[other].view()});
         std::string grouped = "(";
         if (index > 0)
-            grouped += call.arguments[index - 1].str() + " ";
+            grouped += concat({call.arguments[index - 1].view(), " "});
         grouped += call.arguments[index].str();
         if (index + 1 < count)
-            grouped += " " + call.arguments[index + 1].str();
+            grouped += concat({" ", call.arguments[index + 1].view()});
         grouped += ")";
-        warn(statement, "operator argument " + token,
-             shown(token) + " passes " + std::to_string(count) + " arguments (" + shown(list) + "): blanks separate " +
-                 "arguments, so the operator \"" + call.arguments[index].str() +
-                 "\" is an argument of its own; put the operation in parentheses, as in " + shown(grouped));
+        warn(statement, concat({"operator argument ", token}),
+             concat({shown(token), " passes ", std::to_string(count), " arguments (", shown(list),
+                     "): blanks separate arguments, so the operator \"", call.arguments[index].view(),
+                     "\" is an argument of its own; put the operation in parentheses, as in ", shown(grouped)}));
         break;
     }
 
@@ -222,13 +233,15 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
         const std::string* name = plainName(call.callee);
         std::string why;
         if (name && !callerScope.find(knownName(*name)))
-            why = "\"" + *name + "\" is not bound";
+            why = concat({"\"", *name, "\" is not bound"});
         else
-            why = "the callee is " + (callee.typeName == Tag::Unspecified ? std::string("an \"unspecified\" value")
-                                                                        : "a \"" + std::string(tagText(callee.typeName)) + "\"") +
-                  ", not a function, class or builtin";
-        warn(statement, "calls nothing " + token,
-             shown(token) + " calls nothing: " + why + ", so the call gives an \"unspecified\" value");
+            why = concat({"the callee is ",
+                          callee.typeName == Tag::Unspecified
+                              ? std::string("an \"unspecified\" value")
+                              : concat({"a \"", tagText(callee.typeName), "\""}),
+                          ", not a function, class or builtin"});
+        warn(statement, concat({"calls nothing ", token}),
+             concat({shown(token), " calls nothing: ", why, ", so the call gives an \"unspecified\" value"}));
         return;
     }
 
@@ -240,16 +253,21 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
         }();
         const Value* inherited = calleeScope.find(argumentName(1));
         if (print && callee.native() == print && inherited)
-            warn(statement, "print arg1 " + token,
-                 shown(token) + " is given no line end, so it takes the caller's \"arg1\" (" +
-                     shown(render(*inherited)) + ") as one; give the line end yourself, as in $print$(... \"n\")");
+            warn(statement, concat({"print arg1 ", token}),
+                 concat({shown(token), " is given no line end, so it takes the caller's \"arg1\" (",
+                         shown(render(*inherited)), ") as one; give the line end yourself, as in $print$(... \"n\")"}));
     }
 }
 
 void warnUnboundName(NameId name) {
     const std::string& text = nameText(name);
-    warn(StatementGuard::current(), "unbound " + text,
-         "\"" + shown(text) + "\" is not bound, so it reads as an \"unspecified\" value");
+    // A "not" with nothing after it reads the empty name.
+    if (text.empty()) {
+        warn(StatementGuard::current(), "lone not", "a \"not\" with nothing after it reads an \"unspecified\" value");
+        return;
+    }
+    warn(StatementGuard::current(), concat({"unbound ", text}),
+         concat({"\"", shown(text), "\" is not bound, so it reads as an \"unspecified\" value"}));
 }
 
 } // namespace brix::interp
