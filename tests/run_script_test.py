@@ -12,6 +12,9 @@ NAME.in as standard input (or nothing). Checks, each only when its file exists:
   NAME.err      a text that standard error must contain
   NAME.after    lines "path<TAB>content" of files the run must leave behind,
                 content in Python string escapes; "path<TAB>-" means absent
+  NAME.warnings the exact lines of standard error with BRIX_WARN=1: the
+                program then runs a second time with warnings on, and its
+                standard output and exit status must be the same as without
 
 and, when it exists, NAME.env adds environment variables for the run: lines
 "KEY=VALUE" (the value taken as it stands, up to the line end); blank lines
@@ -51,6 +54,31 @@ def read_environment(path: str) -> dict:
             raise SystemExit(f"{path}: expected KEY=VALUE, got {line!r}")
         variables[key] = value
     return variables
+
+
+def check_warnings(brix, folder, source, base, environment, plain) -> list:
+    """Runs the program again with warnings on, in a fresh copy of its folder."""
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="brix-warn-") as again:
+        if os.path.isdir(base + ".files"):
+            shutil.copytree(base + ".files", again, dirs_exist_ok=True)
+        with open(os.path.join(again, "main.BRIX"), "wb") as handle:
+            handle.write(source)
+        stdin = open(base + ".in", "rb") if os.path.exists(base + ".in") else subprocess.DEVNULL
+        warned = subprocess.run([brix], cwd=again, env=dict(environment, BRIX_WARN="1"), stdin=stdin,
+                                capture_output=True, timeout=120)
+    if warned.stdout != plain.stdout:
+        failures.append(f"standard output changes with warnings on\n  without: {plain.stdout!r}\n  with:    {warned.stdout!r}")
+    if warned.returncode != plain.returncode:
+        failures.append(f"exit status {warned.returncode} with warnings on, {plain.returncode} without")
+    expected = open(base + ".warnings", "rb").read().decode("utf-8").splitlines()
+    got = warned.stderr.decode("utf-8", errors="replace").splitlines()
+    if got != expected:
+        failures.append("standard error with warnings on\n  got:\n    " + "\n    ".join(got) +
+                        "\n  expected:\n    " + "\n    ".join(expected))
+    if b"warning" in plain.stderr:
+        failures.append(f"warnings without BRIX_WARN: {plain.stderr!r}")
+    return failures
 
 
 def main() -> int:
@@ -113,6 +141,8 @@ def main() -> int:
                     failures.append(f"{path} is missing")
                 elif open(full, "rb").read() != expected:
                     failures.append(f"{path} holds {open(full, 'rb').read()!r}, expected {expected!r}")
+        if os.path.exists(base + ".warnings"):
+            failures += check_warnings(brix, folder, source, base, environment, run)
         if b"runtime error" in run.stderr or b"Sanitizer" in run.stderr:
             failures.append(f"sanitizer report:\n{run.stderr.decode(errors='replace')}")
         for failure in failures:

@@ -4,6 +4,7 @@
 #include "interp/failure.h"
 #include "interp/origins.h"
 #include "interp/trim.h"
+#include "interp/warnings.h"
 #include "split/splitter.h"
 #include "value/convert.h"
 
@@ -34,7 +35,8 @@ Value call(const Text& token, const Scope& scope) {
     // Keep the prepared call alive even if the text it hangs on goes away.
     Ref<TextAnnotation> hold(&prepared);
 
-    Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
+    Value callee = warningsEnabled ? evaluateCalleeQuietly(prepared.callee, scope)
+                                   : evaluate(prepared.callee, scope, BlockMode::Run);
 
     // The caller's entries come first and the arguments replace them. Taking
     // the caller's entries before the arguments are evaluated gives the same
@@ -67,6 +69,8 @@ Value call(const Text& token, const Scope& scope) {
     }
     if (callee.isMethod)
         calleeScope.set(names::self, callee.owner() ? callee.owner() : Value::create());
+    if (warningsEnabled) [[unlikely]]
+        warnAboutCall(prepared, callee, calleeScope, scope);
 
     switch (callee.typeName) {
     case Tag::Func: {

@@ -3,6 +3,7 @@
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "interp/objects.h"
+#include "interp/warnings.h"
 #include "value/operators.h"
 
 namespace brix::interp {
@@ -21,6 +22,8 @@ Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
         // A copy of the variable; an unbound name reads as a fresh value.
         if (Value* found = scope.find(operand.name))
             return *found;
+        if (warningsEnabled) [[unlikely]]
+            warnUnboundName(operand.name);
         return Value();
     }
     case OperandKind::Call:
@@ -63,6 +66,8 @@ const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode m
     if (item.kind == OperandKind::Name) {
         if (const Value* found = scope.find(item.name))
             return *found;
+        if (warningsEnabled) [[unlikely]]
+            warnUnboundName(item.name);
         storage = Value();
         return storage;
     }
@@ -77,6 +82,8 @@ const Value* peekOperand(const Operand& item, const Scope& scope) {
         return &item.literal;
     if (item.kind == OperandKind::Name) {
         const Value* found = scope.find(item.name);
+        if (!found && warningsEnabled) [[unlikely]]
+            warnUnboundName(item.name);
         return found ? found : &unbound;
     }
     return nullptr;

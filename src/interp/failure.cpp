@@ -23,6 +23,7 @@ void StatementGuard::captureCurrent() {
     if (captured_)
         return;
     capturedDescription_ = describeCurrent();
+    capturedPlace_ = describeCurrentPlace();
     captured_ = true;
 }
 
@@ -41,6 +42,14 @@ std::string StatementGuard::describeCurrent() {
         line.push_back(c == '\n' || c == '\r' ? ' ' : c);
     }
     return line;
+}
+
+std::string StatementGuard::describeCurrentPlace() {
+    if (captured_)
+        return capturedPlace_;
+    if (!current_ || isStartUp(current_->location))
+        return std::string();
+    return describeLocation(current_->location) + ": ";
 }
 
 void fail(const std::string& message) { throw value::BrixError(message); }

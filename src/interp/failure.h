@@ -30,6 +30,12 @@ public:
     // The statement being run when the error was raised, on one line; empty
     // when no statement was running.
     static std::string describeCurrent();
+    // The innermost statement running now, or null.
+    static const PreparedStatement* current() { return current_; }
+    // Where the statement being run when the error was raised stands, for
+    // the start of the error line: "main.BRIX:12: ", "text built at run
+    // time: ", or nothing (no statement, or brix's own start-up script).
+    static std::string describeCurrentPlace();
 
 private:
     // Keeps the description of the innermost statement while an error
@@ -38,6 +44,7 @@ private:
     static inline const PreparedStatement* current_ = nullptr;
     static inline bool captured_ = false;
     static inline std::string capturedDescription_;
+    static inline std::string capturedPlace_;
     const PreparedStatement* previous_;
     bool finished_ = false;
 };

@@ -32,6 +32,11 @@ const std::string* internFile(std::string_view path) {
     return &*files->emplace(path).first;
 }
 
+SourceLocation startUpLocation() {
+    static const std::string* name = new std::string("brix's start-up script");
+    return {name, 1};
+}
+
 void noteOrigin(const Text& text, SourceLocation location) {
     if (!location.known() || text.empty())
         return;
@@ -57,6 +62,8 @@ SourceLocation locationAfter(SourceLocation start, std::string_view before) {
 std::string describeLocation(SourceLocation location) {
     if (!location.known())
         return "text built at run time";
+    if (isStartUp(location))
+        return *location.file;
     return *location.file + ":" + std::to_string(location.line);
 }
 

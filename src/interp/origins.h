@@ -22,6 +22,11 @@ struct SourceLocation {
 // The path, kept for the whole process (files are few).
 const std::string* internFile(std::string_view path);
 
+// The location of brix's own start-up script: known, so that its blocks
+// find it, but no place a user's program stands in.
+SourceLocation startUpLocation();
+inline bool isStartUp(SourceLocation location) { return location.file == startUpLocation().file; }
+
 // The location of a text run from a file, or of a token taken from one: the
 // blocks, groups and calls of a file are split again only when they run, and
 // find where they stand through this. Only texts with a location are noted.
@@ -36,7 +41,9 @@ SourceLocation originOf(const value::Text& text);
 // the same text) further on: one line per line feed.
 SourceLocation locationAfter(SourceLocation start, std::string_view before);
 
-// "file:line" for a known location; "text built at run time" otherwise.
+// "file:line" for a known location; "text built at run time" otherwise
+// (exec'd or eval'd text, a function made from a string); "brix's start-up
+// script" for that.
 std::string describeLocation(SourceLocation location);
 
 // splitStatements of a text that begins at `start`; a parser error learns the

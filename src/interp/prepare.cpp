@@ -1,6 +1,8 @@
 #include <stdexcept>
 
+#include "interp/failure.h"
 #include "interp/prepared.h"
+#include "interp/warnings.h"
 #include "split/splitter.h"
 #include "value/numbers.h"
 
@@ -93,6 +95,8 @@ Ref<PreparedBlock> prepareFrom(const split::StatementList& statements, SourceLoc
     block->statements.reserve(statements.size());
     for (const auto& statement : statements) {
         block->statements.push_back(prepareStatement(statement, start));
+        if (warningsEnabled) [[unlikely]]
+            warnAboutStatement(block->statements.back());
         // The next statement begins after the line feed that ended this one.
         if (start.known()) {
             for (const auto& token : statement)
@@ -255,7 +259,13 @@ value::Ref<PreparedBlock> prepareStatements(const split::StatementList& statemen
 const PreparedBlock& prepareProgram(const Text& text) {
     if (auto* found = cached<PreparedBlock>(text, AnnotationKind::Program))
         return *found;
-    const SourceLocation start = originOf(text);
+    SourceLocation start = originOf(text);
+    // The one program prepared while no statement runs is the start-up
+    // script; every other comes from a file or is built at run time.
+    if (!start.known() && !StatementGuard::current()) {
+        start = startUpLocation();
+        noteOrigin(text, start);
+    }
     Ref<PreparedBlock> block = prepareFrom(splitAt(text.view(), start), start);
     text.annotate(AnnotationKind::Program, block);
     if (text.empty()) {

@@ -37,7 +37,7 @@ constexpr size_t stackSizes[] = {size_t(4) << 30,   size_t(2) << 30,   size_t(1)
 
 [[noreturn]] void reportAndExit(const std::string& message) {
     output::flush();
-    std::string line = "brix: error: " + message;
+    std::string line = "brix: error: " + interp::StatementGuard::describeCurrentPlace() + message;
     std::string statement = interp::StatementGuard::describeCurrent();
     if (!statement.empty())
         line += " (in statement: " + statement + ")";

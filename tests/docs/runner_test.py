@@ -58,7 +58,7 @@ CASES = [
     ("screen wildcard", page(("brix", '$print$("a")\n$print$("b")\n$print$("c")\n'), ("screen", "...\nc\n")),
      True, "1 passed"),
     ("error that matches",
-     page(("brix", 'x = ("a" + 1)\n'), ("output", ""), ("error", "brix: error: stoi\n")),
+     page(("brix", 'x = ("a" + 1)\n'), ("output", ""), ("error", "brix: error: main.BRIX:1: stoi\n")),
      True, "1 passed"),
     ("error text that differs",
      page(("brix", 'x = ("a" + 1)\n'), ("output", ""), ("error", "stold\n")),
