@@ -69,14 +69,6 @@ std::error_code writeAll(int descriptor, std::string_view bytes) {
     return {};
 }
 
-std::error_code syncToDisk(int descriptor) {
-    while (::fsync(descriptor) != 0) {
-        if (errno != EINTR)
-            return lastError();
-    }
-    return {};
-}
-
 // The folder part of a path ("." for a bare name) and its last component.
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -118,16 +110,12 @@ Descriptor createTemporaryBeside(const std::string& target, std::string& tempora
 }
 
 // Writes the file where it is: it is opened (created when missing) and
-// truncated, then written. Only a regular file is synced; a device or FIFO
-// has nothing to sync.
+// truncated, then written.
 WriteOutcome writeInPlace(const std::string& path, std::string_view bytes, std::string_view builtin) {
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.isOpen())
         return WriteOutcome::NotOpened;
     std::error_code reason = writeAll(file.get(), bytes);
-    struct stat status {};
-    if (!reason && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
-        reason = syncToDisk(file.get());
     std::error_code closing = file.close();
     if (!reason)
         reason = closing;
@@ -178,11 +166,11 @@ WriteOutcome replaceByRename(const std::string& path, const std::string& target,
         ::unlink(temporaryPath.c_str());
         return writeInPlace(path, bytes, builtin);
     }
+    // Not synced to the disk before the rename: a program that saves its
+    // state in a loop would wait for the disk at every save (three times
+    // slower here), and the common Linux file systems already write a file
+    // renamed over another before the rename itself.
     std::error_code reason = writeAll(temporary.get(), bytes);
-    // The replacement must be on the disk before it takes the old file's
-    // name, or a crash could leave an empty file where the old one was.
-    if (!reason)
-        reason = syncToDisk(temporary.get());
     std::error_code closing = temporary.close();
     if (!reason)
         reason = closing;

@@ -31,12 +31,11 @@ enum class WriteOutcome {
 //   that may not be written), or it cannot take the file's name (a file
 //   mounted onto its place), the file is written in place.
 //
-// A write, sync or close that fails once the file is open raises
+// A write or close that fails once the file is open raises
 // std::filesystem::filesystem_error naming `builtin`, the path as given and
-// the system's reason; any temporary file is removed first. The replacement
-// of an existing file is synced to the disk before the rename, so that a
-// crash cannot leave an empty file where the old one was; a new file is not
-// synced, as it has no old content to lose.
+// the system's reason; any temporary file is removed first. Nothing is synced
+// to the disk: the promise is about failed writes, as on a full disk, not
+// about power cuts.
 WriteOutcome writeWholeFile(const std::string& path, std::string_view bytes, std::string_view builtin);
 
 } // namespace brix::fs
