@@ -11,7 +11,6 @@
 #include "interp/failure.h"
 #include "interp/prepared.h"
 #include "value/convert.h"
-#include "value/numbers.h"
 #include "value/operators.h"
 #include "value/output.h"
 
@@ -186,19 +185,6 @@ void warnAboutStatement(const PreparedStatement& statement) {
     warnBuiltinName(statement);
 }
 
-Value evaluateCalleeQuietly(const Text& callee, const Scope& scope) {
-    // Only a plain variable is read here; literals, operators and the rest
-    // go the ordinary way.
-    const std::string* name = plainName(callee);
-    if (name && !isIntegerText(*name) && (*name)[0] != 'C' && name->find('.') == std::string::npos &&
-        !isOperator(*name) && *name != "not") {
-        if (const Value* found = scope.find(knownName(*name)))
-            return *found;
-        return Value();
-    }
-    return evaluate(callee, scope, BlockMode::Run);
-}
-
 void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& calleeScope, const Scope& callerScope) {
     const PreparedStatement* statement = StatementGuard::current();
     const std::string token = call.hasArguments ? concat({"$", call.callee.view(), "$(", call.argumentText.view(), ")"})
@@ -259,8 +245,10 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
     }
 }
 
-void warnUnboundName(NameId name) {
-    const std::string& text = nameText(name);
+void warnUnboundName(const Operand& operand) {
+    if (operand.isCallee)
+        return;
+    const std::string& text = nameText(operand.name);
     // A "not" with nothing after it reads the empty name.
     if (text.empty()) {
         warn(StatementGuard::current(), "lone not", "a \"not\" with nothing after it reads an \"unspecified\" value");
