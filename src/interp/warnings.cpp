@@ -110,7 +110,8 @@ void warnExtraTokens(const PreparedStatement& statement) {
         warn(&statement, "extra tokens",
              concat({"\"", shown(statement.display), "\" ignores \"",
                      shown(joined(statement, 1, statement.tokens.size())),
-                     "\": a call statement is the call token alone, and its arguments go inside its parentheses"}));
+                     "\": a call statement is the call token alone, and its arguments go inside its "
+                     "parentheses"}));
         return;
     default:
         return;
@@ -156,7 +157,8 @@ const std::string* plainName(const Text& callee) {
 
 // A bracket access is a call of the object's getsqbr or setsqbr method; on a
 // value without one it does nothing. True when the call was one.
-bool warnBracketOfNothing(const PreparedStatement* statement, const PreparedCall& call, const Scope& callerScope) {
+bool warnBracketOfNothing(const PreparedStatement* statement, const PreparedCall& call,
+                          const Scope& callerScope) {
     const std::string& callee = call.callee.str();
     const bool fetch = callee.ends_with(" -> \"getsqbr\")");
     const bool store = callee.ends_with(" -> \"setsqbr\")");
@@ -171,8 +173,8 @@ bool warnBracketOfNothing(const PreparedStatement* statement, const PreparedCall
     std::string what = concat({"a \"", tagText(found->typeName), "\" without a \"", method, "\" method"});
     std::string advice = found->is(Tag::List) ? "; a list is read with index and changed through it" : "";
     warn(statement, concat({"bracket ", callee}),
-         concat({fetch ? "reading " : "storing into ", object, "[...] does nothing: \"", object, "\" is ", what,
-                 fetch ? ", so it reads as an \"unspecified\" value" : "", advice}));
+         concat({fetch ? "reading " : "storing into ", object, "[...] does nothing: \"", object, "\" is ",
+                 what, fetch ? ", so it reads as an \"unspecified\" value" : "", advice}));
     return true;
 }
 
@@ -185,10 +187,12 @@ void warnAboutStatement(const PreparedStatement& statement) {
     warnBuiltinName(statement);
 }
 
-void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& calleeScope, const Scope& callerScope) {
+void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& calleeScope,
+                   const Scope& callerScope) {
     const PreparedStatement* statement = StatementGuard::current();
-    const std::string token = call.hasArguments ? concat({"$", call.callee.view(), "$(", call.argumentText.view(), ")"})
-                                                : concat({"$", call.callee.view()});
+    const std::string token = call.hasArguments
+                                  ? concat({"$", call.callee.view(), "$(", call.argumentText.view(), ")"})
+                                  : concat({"$", call.callee.view()});
 
     // An operator among the arguments is an argument of its own.
     const size_t count = call.hasArguments ? call.arguments.size() : 0;
@@ -208,7 +212,8 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
         warn(statement, concat({"operator argument ", token}),
              concat({shown(token), " passes ", std::to_string(count), " arguments (", shown(list),
                      "): blanks separate arguments, so the operator \"", call.arguments[index].view(),
-                     "\" is an argument of its own; put the operation in parentheses, as in ", shown(grouped)}));
+                     "\" is an argument of its own; put the operation in parentheses, as in ",
+                     shown(grouped)}));
         break;
     }
 
@@ -241,7 +246,8 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
         if (print && callee.native() == print && inherited)
             warn(statement, concat({"print arg1 ", token}),
                  concat({shown(token), " is given no line end, so it takes the caller's \"arg1\" (",
-                         shown(render(*inherited)), ") as one; give the line end yourself, as in $print$(... \"n\")"}));
+                         shown(render(*inherited)),
+                         ") as one; give the line end yourself, as in $print$(... \"n\")"}));
     }
 }
 
@@ -251,7 +257,8 @@ void warnUnboundName(const Operand& operand) {
     const std::string& text = nameText(operand.name);
     // A "not" with nothing after it reads the empty name.
     if (text.empty()) {
-        warn(StatementGuard::current(), "lone not", "a \"not\" with nothing after it reads an \"unspecified\" value");
+        warn(StatementGuard::current(), "lone not",
+             "a \"not\" with nothing after it reads an \"unspecified\" value");
         return;
     }
     warn(StatementGuard::current(), concat({"unbound ", text}),

@@ -28,8 +28,8 @@ class PreparedCall;
 // A call about to be dispatched, its arguments bound: an operator standing
 // alone among the arguments, a callee that is no function, class or builtin,
 // and print taking a line end it was not given from its caller's "arg1".
-[[gnu::cold]] void warnAboutCall(const PreparedCall& call, const value::Value& callee, const value::Scope& calleeScope,
-                   const value::Scope& callerScope);
+[[gnu::cold]] void warnAboutCall(const PreparedCall& call, const value::Value& callee,
+                                 const value::Scope& calleeScope, const value::Scope& callerScope);
 
 // A name read in an expression that nothing binds: it reads as nothing. The
 // callee of a call is left to that call's warning.
