@@ -212,9 +212,7 @@ void executeAlso(const PreparedStatement& statement, Frame& frame) {
     output::lineEnd();
     output::write("OK.");
     output::lineEnd();
-    Text program(std::move(text));
-    noteOrigin(program, {internFile(path), 1});
-    runText(program, &frame.working(), &frame.definitions());
+    runText(loadedFileText(path, std::move(text)), &frame.working(), &frame.definitions());
     frame.scopesChanged();
 }
 

@@ -38,6 +38,11 @@ void noteOrigin(const value::Text& text, SourceLocation location);
 inline bool splitsLater(std::string_view token) {
     return token.find_first_of("{($") != std::string_view::npos;
 }
+// The text of a file that "also" loads, noted as beginning on line 1 of
+// `path`. Loading the same path with the same content again gives the same
+// text, with its prepared forms and notes, instead of noting it anew.
+value::Text loadedFileText(std::string_view path, std::string content);
+
 // Where the text begins, or an unknown location.
 SourceLocation originOf(const value::Text& text);
 
