@@ -226,11 +226,12 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
         if (name && !callerScope.find(knownName(*name)))
             why = concat({"\"", *name, "\" is not bound"});
         else
-            why = concat({"the callee is ",
-                          callee.typeName == Tag::Unspecified
-                              ? std::string("an \"unspecified\" value")
-                              : concat({"a \"", tagText(callee.typeName), "\""}),
-                          ", not a function, class or builtin"});
+            why =
+                concat({"the callee is ",
+                        callee.typeName == Tag::Unspecified ? std::string("an \"unspecified\" value")
+                        : tagText(callee.typeName).empty()  ? std::string("a deleted value")
+                                                           : concat({"a \"", tagText(callee.typeName), "\""}),
+                        ", not a function, class or builtin"});
         warn(statement, concat({"calls nothing ", token}),
              concat({shown(token), " calls nothing: ", why, ", so the call gives an \"unspecified\" value"}));
         return;
