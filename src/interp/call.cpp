@@ -35,8 +35,7 @@ Value call(const Text& token, const Scope& scope) {
     // Keep the prepared call alive even if the text it hangs on goes away.
     Ref<TextAnnotation> hold(&prepared);
 
-    Value callee = warningsEnabled ? evaluateCalleeQuietly(prepared.callee, scope)
-                                   : evaluate(prepared.callee, scope, BlockMode::Run);
+    Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
 
     // The caller's entries come first and the arguments replace them. Taking
     // the caller's entries before the arguments are evaluated gives the same

@@ -14,6 +14,16 @@ namespace {
 
 Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 
+// What a name that nothing binds reads as: nothing (a fresh value), with a
+// warning when warnings are on. Out of line, so that the reading of bound
+// names stays as it was.
+[[gnu::cold, gnu::noinline]] const Value* unboundName(const Operand& item) {
+    static const Value unbound;
+    if (warningsEnabled)
+        warnUnboundName(item);
+    return &unbound;
+}
+
 Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
     switch (operand.kind) {
     case OperandKind::Literal:
@@ -22,9 +32,7 @@ Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
         // A copy of the variable; an unbound name reads as a fresh value.
         if (Value* found = scope.find(operand.name))
             return *found;
-        if (warningsEnabled) [[unlikely]]
-            warnUnboundName(operand.name);
-        return Value();
+        return *unboundName(operand);
     }
     case OperandKind::Call:
     case OperandKind::BracketFetch:
@@ -66,10 +74,7 @@ const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode m
     if (item.kind == OperandKind::Name) {
         if (const Value* found = scope.find(item.name))
             return *found;
-        if (warningsEnabled) [[unlikely]]
-            warnUnboundName(item.name);
-        storage = Value();
-        return storage;
+        return *unboundName(item);
     }
     storage = operand(item, scope, mode);
     return storage;
@@ -77,14 +82,11 @@ const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode m
 
 // A literal or a variable, looked at in place; null for anything else.
 const Value* peekOperand(const Operand& item, const Scope& scope) {
-    static const Value unbound;
     if (item.kind == OperandKind::Literal)
         return &item.literal;
     if (item.kind == OperandKind::Name) {
         const Value* found = scope.find(item.name);
-        if (!found && warningsEnabled) [[unlikely]]
-            warnUnboundName(item.name);
-        return found ? found : &unbound;
+        return found ? found : unboundName(item);
     }
     return nullptr;
 }

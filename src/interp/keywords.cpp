@@ -187,9 +187,8 @@ void executeAlso(const PreparedStatement& statement, Frame& frame) {
     bool usable = file.find('\0') == std::string::npos;
     std::string path = usable && std::filesystem::exists(library) ? library : file;
 
-    Text program(loadProgramText(usable ? fs::readWholeFile(path) : std::string()));
-    noteOrigin(program, {internFile(path), 1});
-    runText(program, &frame.working(), &frame.definitions());
+    runText(loadedFileText(path, loadProgramText(usable ? fs::readWholeFile(path) : std::string())),
+            &frame.working(), &frame.definitions());
     frame.scopesChanged();
 }
 

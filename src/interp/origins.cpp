@@ -43,6 +43,17 @@ void noteOrigin(const Text& text, SourceLocation location) {
     notes().insert_or_assign(&text.str(), Noted{text, location});
 }
 
+Text loadedFileText(std::string_view path, std::string content) {
+    static auto* loaded = new std::unordered_map<const std::string*, Text>();
+    const std::string* file = internFile(path);
+    Text& last = (*loaded)[file];
+    if (last.empty() || last.view() != content) {
+        last = Text(std::move(content));
+        noteOrigin(last, {file, 1});
+    }
+    return last;
+}
+
 SourceLocation originOf(const Text& text) {
     if (text.empty())
         return {};

@@ -25,7 +25,9 @@ const std::string* internFile(std::string_view path);
 // The location of brix's own start-up script: known, so that its blocks
 // find it, but no place a user's program stands in.
 SourceLocation startUpLocation();
-inline bool isStartUp(SourceLocation location) { return location.file == startUpLocation().file; }
+inline bool isStartUp(SourceLocation location) {
+    return location.file == startUpLocation().file;
+}
 
 // The location of a text run from a file, or of a token taken from one: the
 // blocks, groups and calls of a file are split again only when they run, and
@@ -33,7 +35,14 @@ inline bool isStartUp(SourceLocation location) { return location.file == startUp
 void noteOrigin(const value::Text& text, SourceLocation location);
 // Whether a token can hold text that is split when it runs (a block, a group,
 // a call): only such tokens need their location noted.
-inline bool splitsLater(std::string_view token) { return token.find_first_of("{($") != std::string_view::npos; }
+inline bool splitsLater(std::string_view token) {
+    return token.find_first_of("{($") != std::string_view::npos;
+}
+// The text of a file that "also" loads, noted as beginning on line 1 of
+// `path`. Loading the same path with the same content again gives the same
+// text, with its prepared forms and notes, instead of noting it anew.
+value::Text loadedFileText(std::string_view path, std::string content);
+
 // Where the text begins, or an unknown location.
 SourceLocation originOf(const value::Text& text);
 

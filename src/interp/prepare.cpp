@@ -311,6 +311,15 @@ PreparedCall& prepareCall(const Text& token) {
     const SourceLocation start = originOf(token);
     if (start.known())
         noteOrigin(call->callee, start);
+    if (warningsEnabled) [[unlikely]] {
+        // The call evaluates its callee right after this: preparing it now
+        // splits nothing earlier than running it would. A callee that is a
+        // lone name gets the call's warning instead of the unbound name's.
+        const PreparedExpression& callee = prepareExpression(call->callee);
+        if (callee.stages.size() == 1 && callee.stages[0].endsAfterX && !callee.stages[0].negated &&
+            !callee.stages[0].xIsZero && callee.operands[callee.stages[0].x].kind == OperandKind::Name)
+            const_cast<Operand&>(callee.operands[callee.stages[0].x]).isCallee = true;
+    }
     if (pieces.size() >= 2) {
         call->hasArguments = true;
         std::string joined;

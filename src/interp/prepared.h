@@ -36,6 +36,8 @@ struct Operand {
     value::Value literal;   // Literal
     value::NameId name = 0; // Name
     bool errorIsRange = false;
+    // Name: the whole callee of a call, whose call warns when it is unbound.
+    bool isCallee = false;
     std::string errorMessage; // LiteralError: "stoi" or "stold"
 };
 

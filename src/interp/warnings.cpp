@@ -11,7 +11,6 @@
 #include "interp/failure.h"
 #include "interp/prepared.h"
 #include "value/convert.h"
-#include "value/numbers.h"
 #include "value/operators.h"
 #include "value/output.h"
 
@@ -111,7 +110,8 @@ void warnExtraTokens(const PreparedStatement& statement) {
         warn(&statement, "extra tokens",
              concat({"\"", shown(statement.display), "\" ignores \"",
                      shown(joined(statement, 1, statement.tokens.size())),
-                     "\": a call statement is the call token alone, and its arguments go inside its parentheses"}));
+                     "\": a call statement is the call token alone, and its arguments go inside its "
+                     "parentheses"}));
         return;
     default:
         return;
@@ -157,7 +157,8 @@ const std::string* plainName(const Text& callee) {
 
 // A bracket access is a call of the object's getsqbr or setsqbr method; on a
 // value without one it does nothing. True when the call was one.
-bool warnBracketOfNothing(const PreparedStatement* statement, const PreparedCall& call, const Scope& callerScope) {
+bool warnBracketOfNothing(const PreparedStatement* statement, const PreparedCall& call,
+                          const Scope& callerScope) {
     const std::string& callee = call.callee.str();
     const bool fetch = callee.ends_with(" -> \"getsqbr\")");
     const bool store = callee.ends_with(" -> \"setsqbr\")");
@@ -172,8 +173,8 @@ bool warnBracketOfNothing(const PreparedStatement* statement, const PreparedCall
     std::string what = concat({"a \"", tagText(found->typeName), "\" without a \"", method, "\" method"});
     std::string advice = found->is(Tag::List) ? "; a list is read with index and changed through it" : "";
     warn(statement, concat({"bracket ", callee}),
-         concat({fetch ? "reading " : "storing into ", object, "[...] does nothing: \"", object, "\" is ", what,
-                 fetch ? ", so it reads as an \"unspecified\" value" : "", advice}));
+         concat({fetch ? "reading " : "storing into ", object, "[...] does nothing: \"", object, "\" is ",
+                 what, fetch ? ", so it reads as an \"unspecified\" value" : "", advice}));
     return true;
 }
 
@@ -186,23 +187,12 @@ void warnAboutStatement(const PreparedStatement& statement) {
     warnBuiltinName(statement);
 }
 
-Value evaluateCalleeQuietly(const Text& callee, const Scope& scope) {
-    // Only a plain variable is read here; literals, operators and the rest
-    // go the ordinary way.
-    const std::string* name = plainName(callee);
-    if (name && !isIntegerText(*name) && (*name)[0] != 'C' && name->find('.') == std::string::npos &&
-        !isOperator(*name) && *name != "not") {
-        if (const Value* found = scope.find(knownName(*name)))
-            return *found;
-        return Value();
-    }
-    return evaluate(callee, scope, BlockMode::Run);
-}
-
-void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& calleeScope, const Scope& callerScope) {
+void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& calleeScope,
+                   const Scope& callerScope) {
     const PreparedStatement* statement = StatementGuard::current();
-    const std::string token = call.hasArguments ? concat({"$", call.callee.view(), "$(", call.argumentText.view(), ")"})
-                                                : concat({"$", call.callee.view()});
+    const std::string token = call.hasArguments
+                                  ? concat({"$", call.callee.view(), "$(", call.argumentText.view(), ")"})
+                                  : concat({"$", call.callee.view()});
 
     // An operator among the arguments is an argument of its own.
     const size_t count = call.hasArguments ? call.arguments.size() : 0;
@@ -222,7 +212,8 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
         warn(statement, concat({"operator argument ", token}),
              concat({shown(token), " passes ", std::to_string(count), " arguments (", shown(list),
                      "): blanks separate arguments, so the operator \"", call.arguments[index].view(),
-                     "\" is an argument of its own; put the operation in parentheses, as in ", shown(grouped)}));
+                     "\" is an argument of its own; put the operation in parentheses, as in ",
+                     shown(grouped)}));
         break;
     }
 
@@ -235,11 +226,12 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
         if (name && !callerScope.find(knownName(*name)))
             why = concat({"\"", *name, "\" is not bound"});
         else
-            why = concat({"the callee is ",
-                          callee.typeName == Tag::Unspecified
-                              ? std::string("an \"unspecified\" value")
-                              : concat({"a \"", tagText(callee.typeName), "\""}),
-                          ", not a function, class or builtin"});
+            why =
+                concat({"the callee is ",
+                        callee.typeName == Tag::Unspecified ? std::string("an \"unspecified\" value")
+                        : tagText(callee.typeName).empty()  ? std::string("a deleted value")
+                                                           : concat({"a \"", tagText(callee.typeName), "\""}),
+                        ", not a function, class or builtin"});
         warn(statement, concat({"calls nothing ", token}),
              concat({shown(token), " calls nothing: ", why, ", so the call gives an \"unspecified\" value"}));
         return;
@@ -255,15 +247,19 @@ void warnAboutCall(const PreparedCall& call, const Value& callee, const Scope& c
         if (print && callee.native() == print && inherited)
             warn(statement, concat({"print arg1 ", token}),
                  concat({shown(token), " is given no line end, so it takes the caller's \"arg1\" (",
-                         shown(render(*inherited)), ") as one; give the line end yourself, as in $print$(... \"n\")"}));
+                         shown(render(*inherited)),
+                         ") as one; give the line end yourself, as in $print$(... \"n\")"}));
     }
 }
 
-void warnUnboundName(NameId name) {
-    const std::string& text = nameText(name);
+void warnUnboundName(const Operand& operand) {
+    if (operand.isCallee)
+        return;
+    const std::string& text = nameText(operand.name);
     // A "not" with nothing after it reads the empty name.
     if (text.empty()) {
-        warn(StatementGuard::current(), "lone not", "a \"not\" with nothing after it reads an \"unspecified\" value");
+        warn(StatementGuard::current(), "lone not",
+             "a \"not\" with nothing after it reads an \"unspecified\" value");
         return;
     }
     warn(StatementGuard::current(), concat({"unbound ", text}),

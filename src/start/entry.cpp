@@ -155,9 +155,7 @@ void runProgramFile(const std::string& path) {
     if (!fileText.empty() && fileText.back() == '\n')
         fileText.pop_back();
     scope.set(names::repl, Value::createCopy(Value::string(Text{std::move(fileText)})));
-    Text program{interp::loadProgramText(data)};
-    interp::noteOrigin(program, {interp::internFile(path), 1});
-    interp::runText(program, &scope, nullptr);
+    interp::runText(interp::loadedFileText(path, interp::loadProgramText(data)), &scope, nullptr);
 }
 
 // Starts the interpreter's thread on the largest stack that can be had;
