@@ -10,58 +10,13 @@ namespace brix::builtins {
 
 using namespace value;
 
-std::string explainNumberError(std::string_view message, std::string_view text, NumberProblem problem) {
-    // The text as the program wrote it, shortened and with its line breaks
-    // shown, so that the error stays on one line.
-    constexpr size_t longest = 40;
-    std::string shown = "\"";
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (index == longest) {
-            shown += "...";
-            break;
-        }
-        const char c = text[index];
-        if (c == '\n')
-            shown += "\\n";
-        else if (c == '\r')
-            shown += "\\r";
-        else
-            shown.push_back(c);
-    }
-    shown += "\"";
-    std::string result(message);
-    const bool whole = message == "stoi";
-    if (problem == NumberProblem::NoNumber)
-        result += ": " + shown + (whole ? " is not a whole number" : " is not a number");
-    else
-        result += ": " + shown +
-                  (whole ? " is out of range: whole numbers go from -2147483648 to 2147483647"
-                         : " is out of range for a float");
-    return result;
-}
 
 namespace {
 
-// Converts a copy of `source` to `target`. Text that is no number keeps the
-// message the conversion fails with ("stoi", "stold") at the start and gains
-// the text itself and what is wrong with it.
-Value convertExplained(const Value& source, Tag target) {
-    try {
-        return convert(source, target);
-    } catch (const std::out_of_range& error) {
-        if (source.typeName != Tag::String)
-            throw;
-        throw std::out_of_range(explainNumberError(error.what(), source.text.view(), NumberProblem::OutOfRange));
-    } catch (const std::invalid_argument& error) {
-        if (source.typeName != Tag::String)
-            throw;
-        throw std::invalid_argument(explainNumberError(error.what(), source.text.view(), NumberProblem::NoNumber));
-    }
-}
 
 // The six builtins with a fixed target: `convert` of a copy of "arg0".
 Value convertArgument(const Scope& arguments, Tag target, std::string_view builtin) {
-    return convertExplained(requireArgument(arguments, 0, builtin), target);
+    return convert(requireArgument(arguments, 0, builtin), target);
 }
 
 } // namespace
@@ -73,7 +28,7 @@ Value builtinTurn(Scope arguments) {
     Tag tag;
     if (!tagFromText(target, tag))
         return requireArgument(arguments, 0, "turn");
-    return convertExplained(requireArgument(arguments, 0, "turn"), tag);
+    return convert(requireArgument(arguments, 0, "turn"), tag);
 }
 
 Value builtinStr(Scope arguments) { return convertArgument(arguments, Tag::String, "str"); }

@@ -51,13 +51,5 @@ value::Value builtinChr(value::Scope arguments);
 // shared with "arg0", whose own list keeps its order.
 value::Value builtinLinvert(value::Scope arguments);
 
-// What is wrong with a text that a conversion could not read.
-enum class NumberProblem { NoNumber, OutOfRange };
-
-// The message of a failed conversion with the detail a user needs after it:
-// `message` ("stoi" or "stold") stays at the start, then the text (quoted,
-// shortened to 40 bytes, line breaks shown as \n) and what is wrong with it,
-// as in: stoi: "ten" is not a whole number.
-std::string explainNumberError(std::string_view message, std::string_view text, NumberProblem problem);
 
 } // namespace brix::builtins

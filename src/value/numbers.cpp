@@ -45,6 +45,36 @@ std::string formatWith(const char* format, long double number) {
 
 } // namespace
 
+std::string explainNumberError(std::string_view message, std::string_view text, NumberProblem problem) {
+    // The text as the program wrote it, shortened and with its line breaks
+    // shown, so that the error stays on one line.
+    constexpr size_t longest = 40;
+    std::string shown = "\"";
+    for (size_t index = 0; index < text.size(); ++index) {
+        if (index == longest) {
+            shown += "...";
+            break;
+        }
+        const char c = text[index];
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else
+            shown.push_back(c);
+    }
+    shown += "\"";
+    std::string result(message);
+    const bool whole = message == "stoi";
+    if (problem == NumberProblem::NoNumber)
+        result += ": " + shown + (whole ? " is not a whole number" : " is not a number");
+    else
+        result += ": " + shown +
+                  (whole ? " is out of range: whole numbers go from -2147483648 to 2147483647"
+                         : " is out of range for a float");
+    return result;
+}
+
 int32_t textToInteger(std::string_view text) {
     size_t index = 0;
     while (index < text.size() && isSpace(text[index]))
@@ -55,7 +85,7 @@ int32_t textToInteger(std::string_view text) {
         ++index;
     }
     if (index == text.size() || !isDigit(text[index]))
-        throw std::invalid_argument("stoi");
+        throw std::invalid_argument(explainNumberError("stoi", text, NumberProblem::NoNumber));
     // The magnitude saturates just past the 32-bit range, so no digit count
     // can overflow it; the range check below then rejects it.
     constexpr int64_t limit = int64_t{1} << 32;
@@ -67,7 +97,7 @@ int32_t textToInteger(std::string_view text) {
     }
     const int64_t number = negative ? -magnitude : magnitude;
     if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
-        throw std::out_of_range("stoi");
+        throw std::out_of_range(explainNumberError("stoi", text, NumberProblem::OutOfRange));
     return static_cast<int32_t>(number);
 }
 
@@ -92,9 +122,9 @@ long double textToFloat(std::string_view text) {
     const int status = errno;
     errno = savedErrno;
     if (end == start)
-        throw std::invalid_argument("stold");
+        throw std::invalid_argument(explainNumberError("stold", text, NumberProblem::NoNumber));
     if (status == ERANGE)
-        throw std::out_of_range("stold");
+        throw std::out_of_range(explainNumberError("stold", text, NumberProblem::OutOfRange));
     return number;
 }
 

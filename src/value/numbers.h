@@ -9,15 +9,24 @@ namespace brix::value {
 // Reads a decimal integer the way strtol does, with a 32-bit result: leading
 // white space, an optional sign, digits up to the first non-digit; the rest
 // is ignored ("12abc" gives 12). No digit at all throws std::invalid_argument
-// and a value outside the 32-bit range std::out_of_range, both with the
-// message "stoi".
+// and a value outside the 32-bit range std::out_of_range, both with a message
+// that starts with "stoi" and says what is wrong (explainNumberError).
 int32_t textToInteger(std::string_view text);
 
 // Reads an extended-precision float the way strtold does (hexadecimal forms,
 // "inf" and "nan" included); the rest of the text is ignored. No number at all
 // throws std::invalid_argument, a result out of range std::out_of_range, both
-// with the message "stold".
+// with a message that starts with "stold" and says what is wrong.
 long double textToFloat(std::string_view text);
+
+// What is wrong with a text that a conversion could not read.
+enum class NumberProblem { NoNumber, OutOfRange };
+
+// The message of a failed conversion with the detail a user needs after it:
+// `message` ("stoi" or "stold") stays at the start, then the text (quoted,
+// shortened to 40 bytes, line breaks shown as \n) and what is wrong with it,
+// as in: stoi: "ten" is not a whole number.
+std::string explainNumberError(std::string_view message, std::string_view text, NumberProblem problem);
 
 // True when the text is an optional "-" followed by one or more digits and
 // nothing else: the form of an integer literal.

@@ -53,7 +53,7 @@ TEST(ByteText, FieldWithoutDigitsFailsAsConversion) {
             decodeByteText(text);
             ADD_FAILURE() << "no error for " << text;
         } catch (const std::invalid_argument& error) {
-            EXPECT_STREQ(error.what(), "stoi") << text;
+            EXPECT_EQ(std::string_view(error.what()).substr(0, sizeof "stoi: " - 1), "stoi: ") << text;
         }
     }
 }

@@ -163,7 +163,7 @@ TEST(Convert, ToIntegerFailsOnText) {
         asInteger(stringValue("x"));
         ADD_FAILURE() << "no failure";
     } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "stoi");
+        EXPECT_EQ(std::string_view(error.what()).substr(0, sizeof "stoi: " - 1), "stoi: ");
     }
 }
 
@@ -201,7 +201,7 @@ TEST(Convert, ToFloatFailsOnText) {
         convert(stringValue("x"), Tag::Float);
         ADD_FAILURE() << "no failure";
     } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "stold");
+        EXPECT_EQ(std::string_view(error.what()).substr(0, sizeof "stold: " - 1), "stold: ");
     }
     EXPECT_THROW(asFloat(stringValue("1e9999")), std::out_of_range);
 }

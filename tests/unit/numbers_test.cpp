@@ -43,7 +43,7 @@ TEST(TextToInteger, NoDigitsIsInvalidArgument) {
             textToInteger(text);
             ADD_FAILURE() << "no failure for: " << text;
         } catch (const std::invalid_argument& error) {
-            EXPECT_STREQ(error.what(), "stoi") << "text: " << text;
+            EXPECT_EQ(std::string_view(error.what()).substr(0, sizeof "stoi: " - 1), "stoi: ") << "text: " << text;
         }
     }
 }
@@ -55,7 +55,7 @@ TEST(TextToInteger, OutsideThirtyTwoBitsIsOutOfRange) {
             textToInteger(text);
             ADD_FAILURE() << "no failure for: " << text;
         } catch (const std::out_of_range& error) {
-            EXPECT_STREQ(error.what(), "stoi") << "text: " << text;
+            EXPECT_EQ(std::string_view(error.what()).substr(0, sizeof "stoi: " - 1), "stoi: ") << "text: " << text;
         }
     }
 }
@@ -111,7 +111,7 @@ TEST(TextToFloat, NoNumberIsInvalidArgument) {
             textToFloat(text);
             ADD_FAILURE() << "no failure for: " << text;
         } catch (const std::invalid_argument& error) {
-            EXPECT_STREQ(error.what(), "stold") << "text: " << text;
+            EXPECT_EQ(std::string_view(error.what()).substr(0, sizeof "stold: " - 1), "stold: ") << "text: " << text;
         }
     }
 }
@@ -122,7 +122,7 @@ TEST(TextToFloat, OverflowAndUnderflowAreOutOfRange) {
             textToFloat(text);
             ADD_FAILURE() << "no failure for: " << text;
         } catch (const std::out_of_range& error) {
-            EXPECT_STREQ(error.what(), "stold") << "text: " << text;
+            EXPECT_EQ(std::string_view(error.what()).substr(0, sizeof "stold: " - 1), "stold: ") << "text: " << text;
         }
     }
 }

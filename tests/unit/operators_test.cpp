@@ -180,7 +180,7 @@ TEST(Operators, EqualityWithANumberReadsTheOtherSideAsANumber) {
         applyOperator(stringValue("y"), Value::integer(1), "==");
         ADD_FAILURE() << "no failure";
     } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "stold");
+        EXPECT_EQ(std::string_view(error.what()).substr(0, sizeof "stold: " - 1), "stold: ");
     }
     EXPECT_THROW(applyOperator(Value::integer(1), stringValue("1e99999"), "!="), std::out_of_range);
     // With a number on neither side the operands compare as text.
