@@ -15,6 +15,7 @@
 #include "interp/failure.h"
 #include "split/splitter.h"
 #include "start/bootstrap_text.h"
+#include "start/typed_entry.h"
 #include "term/signals.h"
 #include "value/output.h"
 
@@ -30,11 +31,7 @@ constexpr size_t interpreterStackSize = size_t(4) << 30;
 
 [[noreturn]] void reportAndExit(const std::string& message) {
     output::flush();
-    std::string line = "brix: error: " + message;
-    std::string statement = interp::StatementGuard::describeCurrent();
-    if (!statement.empty())
-        line += " (in statement: " + statement + ")";
-    line.push_back('\n');
+    std::string line = errorLine(message);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     std::_Exit(1);
@@ -135,6 +132,15 @@ void runProgramFile(const std::string& path) {
 
 } // namespace
 
+std::string errorLine(const std::string& message) {
+    std::string line = "brix: error: " + message;
+    std::string statement = interp::StatementGuard::describeCurrent();
+    if (!statement.empty())
+        line += " (in statement: " + statement + ")";
+    line.push_back('\n');
+    return line;
+}
+
 void runProgramFileInstead(std::string path) { programFile = std::move(path); }
 
 int runInterpreter() {
@@ -143,6 +149,7 @@ int runInterpreter() {
     // whose output and terminal they put right.
     term::unblockEndingSignals();
     builtins::RegisterBuiltins();
+    interp::setExecRunner(runExecText);
     output::write("t");
     if (!programFile.empty()) {
         runProgramFile(programFile);

@@ -53,6 +53,35 @@ std::optional<unsigned char> readKeyCode();
 // ESC "[[" and one byte (the Linux console's F1 to F5).
 std::string keyCodes(std::string_view sequence);
 
+// --- Entries typed at the shell ------------------------------------------
+//
+// The shell runs each line a person types with "exec". At a terminal such an
+// entry may go on over several lines and its errors do not end the shell
+// (start/typed_entry.h); these tell that code what it needs to know without
+// changing what `input` gives any program.
+
+// True when `text` is the line that readLine gave last, edited at the
+// terminal (standard input and output are still one), and nothing has read
+// from standard input or taken the line since; the line is taken then.
+bool takeTypedLine(std::string_view text);
+
+// Whether standard input has ended: Ctrl-D on an empty line at the
+// terminal, the terminal gone, or the end of a file or pipe.
+bool inputEnded();
+
+// One more line of an entry, typed after a continuation prompt that is
+// already on the screen. It is edited as readLine's lines are, except that
+// Ctrl-C gives Cancelled instead of interrupting the process. Ended: Ctrl-D
+// on an empty line or the terminal gone (the input has ended then), or no
+// terminal to read from; `text` holds what was typed before the terminal
+// went.
+struct Continuation {
+    enum class Kind { Line, Cancelled, Ended };
+    Kind kind;
+    std::string text;
+};
+Continuation readContinuationLine();
+
 // Forgets the buffered bytes, the pending key code, the mark of the end and
 // the history of edited lines, as if the process had just started. For a
 // standard input that was just replaced (the unit tests put a pipe or a file
