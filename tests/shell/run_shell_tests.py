@@ -638,6 +638,22 @@ def case_forgiving(brix: str, folder: str) -> int:
             check(shown[-2:] == [prompt.rstrip(), "brix ended with 0"], f"{name}: the end after Ctrl-D:\n{shown}")
         finally:
             terminal.close()
+
+    # Typed at a terminal but written into a file: no one reads the errors
+    # as they come, so the shell ends with the first one, as before.
+    Path(folder, "main.BRIX").write_bytes(expected_shell())
+    controller, typing = pty.openpty()
+    try:
+        with open(os.path.join(folder, "out.txt"), "wb") as log:
+            process = subprocess.Popen([brix], cwd=folder, stdin=typing, stdout=log, stderr=subprocess.PIPE)
+            os.write(controller, b'x = 5\ny = $int$("abc")\n$print$("still here")\n')
+            _, errors = process.communicate(timeout=30)
+        check(process.returncode == 1 and b"brix: error: stoi" in errors,
+              f"output into a file: status {process.returncode}, stderr {errors!r}")
+        check(b"still here" not in Path(folder, "out.txt").read_bytes(), "output into a file: the shell went on")
+    finally:
+        os.close(typing)
+        os.close(controller)
     return 0
 
 
