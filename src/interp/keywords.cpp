@@ -174,9 +174,9 @@ void executeDelete(const PreparedStatement& statement, Frame& frame) {
     boundName(statement, frame, "delete")->reset();
 }
 
-void runExecText(const Text& text, Scope* visible, Scope* definition) { runText(text, visible, definition); }
+void runTextAsGiven(const Text& text, Scope* visible, Scope* definition) { runText(text, visible, definition); }
 
-ExecRunner execRunner = runExecText;
+ExecRunner execRunner = runTextAsGiven;
 
 void executeExec(const PreparedStatement& statement, Frame& frame) {
     Text text(render(evaluateIn(frame, token(statement, 0, "exec"))));
@@ -198,7 +198,7 @@ void executeAlso(const PreparedStatement& statement, Frame& frame) {
 
 } // namespace
 
-void setExecRunner(ExecRunner runner) { execRunner = runner ? runner : runExecText; }
+void setExecRunner(ExecRunner runner) { execRunner = runner ? runner : runTextAsGiven; }
 
 std::string loadProgramText(std::string_view data) {
     output::write("reading file...");
