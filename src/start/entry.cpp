@@ -10,11 +10,11 @@
 #include <string>
 
 #include "builtins/registry.h"
-#include "fs/file_builtins.h"
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "split/splitter.h"
 #include "start/bootstrap_text.h"
+#include "start/program_file.h"
 #include "start/typed_entry.h"
 #include "term/signals.h"
 #include "value/output.h"
@@ -24,6 +24,9 @@ namespace brix::start {
 using namespace value;
 
 namespace {
+
+// The program file that `brix FILE` runs; empty for the bootstrap.
+std::string programFile;
 
 // 4 GiB of address space; only the pages a program actually uses are ever
 // committed. A BRIX function recursing 100,000 calls deep needs a small part.
@@ -109,25 +112,6 @@ void runOnLargeStackHere() {
     swapcontext(&caller, &interpreter);
     // Not reached: the interpreter ends the process.
 #endif
-}
-
-// The program file that `brix FILE` runs; empty for the bootstrap.
-std::string programFile;
-
-// `brix FILE`: the file runs the way the bootstrap runs main.BRIX, in the
-// scope it would have there.
-void runProgramFile(const std::string& path) {
-    output::write("Starting BRIX 3");
-    output::lineEnd();
-    std::string data = fs::readWholeFile(path);
-    Scope scope;
-    scope.set(intern("REPL"), Value::createCopy(Value::string(Text{std::string(shellBase64)})));
-    // As _readfile gives it: one final line feed dropped.
-    std::string fileText = data;
-    if (!fileText.empty() && fileText.back() == '\n')
-        fileText.pop_back();
-    scope.set(names::repl, Value::createCopy(Value::string(Text{std::move(fileText)})));
-    interp::runText(Text{interp::loadProgramText(data)}, &scope, nullptr);
 }
 
 } // namespace
