@@ -24,8 +24,9 @@ namespace brix::term {
 // When standard input and standard output are both a terminal (and TERM is
 // set and not "dumb"), a person types the line, so it is edited in place
 // (see line_editor.h): the terminal is raw while the line is edited and in
-// its own mode again afterwards, also when a signal ends or stops the
-// process meanwhile; the prompt already on the screen stays as it is; lines
+// its own mode again afterwards, also when a signal stops the process
+// meanwhile, or ends it (once installEndingSignalHandlers of signals.h has
+// run, as brix's main does); the prompt already on the screen stays as it is; lines
 // entered before in this process come back with Up. Ctrl-D on an empty line
 // is the end of input. The terminal is asked once per line for the cursor's
 // column; one that does not answer within half a second is not asked again,
@@ -36,7 +37,8 @@ std::string readLine();
 //
 // With a terminal on standard input, one key is read in raw, unechoed mode
 // (the terminal's own mode is restored afterwards, and also when a signal
-// ends or stops the process during the read). Standard output is flushed
+// stops or, with the handlers of signals.h, ends the process during the
+// read). Standard output is flushed
 // before the read blocks. Keys come as the Windows console reports them:
 // Enter is 13, Backspace 8; cursor and editing keys are 224 followed by the
 // key's code, F1 to F10 are 0 followed by 59 to 68. The second code is kept
