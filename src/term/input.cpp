@@ -533,19 +533,9 @@ EditedLine editLine(Reader& state, Interrupt interrupt) {
     }
 }
 
-} // namespace
-
-std::string readLine() {
-    Reader& state = reader();
-    value::output::flush();
-    if (state.ended)
-        endProcess();
-    state.typedLineWaiting = false;
-    if (editsLines()) {
-        state.typedLine = editLine(state, Interrupt::Ignored).text;
-        state.typedLineWaiting = true;
-        return state.typedLine;
-    }
+// The next line from the buffered input, as it comes: the bytes up to the
+// next line feed, which is dropped; at the end, what came before it.
+std::string bufferedLine(Reader& state) {
     std::string line;
     for (;;) {
         if (state.position == state.filled && !refill(state)) {
@@ -564,6 +554,26 @@ std::string readLine() {
         line.append(start, available);
         state.position = state.filled;
     }
+}
+
+// A person types the lines: standard input and output are both a terminal,
+// whether or not the lines are edited by brix.
+bool atTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
+} // namespace
+
+std::string readLine() {
+    Reader& state = reader();
+    value::output::flush();
+    if (state.ended)
+        endProcess();
+    state.typedLineWaiting = false;
+    std::string line = editsLines() ? editLine(state, Interrupt::Ignored).text : bufferedLine(state);
+    if (atTerminal()) {
+        state.typedLine = line;
+        state.typedLineWaiting = true;
+    }
+    return line;
 }
 
 std::optional<unsigned char> readKeyCode() {
@@ -618,7 +628,7 @@ std::string keyCodes(std::string_view sequence) {
 
 bool takeTypedLine(std::string_view text) {
     Reader& state = reader();
-    if (!state.typedLineWaiting || text != state.typedLine || !editsLines())
+    if (!state.typedLineWaiting || text != state.typedLine || !atTerminal())
         return false;
     state.typedLineWaiting = false;
     return true;
@@ -630,8 +640,16 @@ Continuation readContinuationLine() {
     Reader& state = reader();
     value::output::flush();
     state.typedLineWaiting = false;
-    if (state.ended || !editsLines())
+    if (state.ended || !atTerminal())
         return {Continuation::Kind::Ended, std::string()};
+    if (!editsLines()) {
+        // A terminal that brix does not edit on (TERM unset or "dumb") reads
+        // the line itself; Ctrl-C there interrupts as always.
+        std::string line = bufferedLine(state);
+        if (state.ended)
+            return {Continuation::Kind::Ended, std::move(line)};
+        return {Continuation::Kind::Line, std::move(line)};
+    }
     EditedLine line = editLine(state, Interrupt::Cancels);
     switch (line.how) {
     case EditState::Finished: return {Continuation::Kind::Line, std::move(line.text)};

@@ -62,9 +62,9 @@ std::string keyCodes(std::string_view sequence);
 // (start/typed_entry.h); these tell that code what it needs to know without
 // changing what `input` gives any program.
 
-// True when `text` is the line that readLine gave last, edited at the
-// terminal (standard input and output are still one), and nothing has read
-// from standard input or taken the line since; the line is taken then.
+// True when `text` is the line that readLine gave last, read while standard
+// input and output were both a terminal (and still are), and nothing has
+// read from standard input or taken the line since; the line is taken then.
 bool takeTypedLine(std::string_view text);
 
 // Whether standard input has ended: Ctrl-D on an empty line at the
@@ -73,7 +73,9 @@ bool inputEnded();
 
 // One more line of an entry, typed after a continuation prompt that is
 // already on the screen. It is edited as readLine's lines are, except that
-// Ctrl-C gives Cancelled instead of interrupting the process. Ended: Ctrl-D
+// Ctrl-C gives Cancelled instead of interrupting the process (on a terminal
+// that brix does not edit on, TERM unset or "dumb", the line is read as it
+// comes and Ctrl-C interrupts). Ended: Ctrl-D
 // on an empty line or the terminal gone (the input has ended then), or no
 // terminal to read from; `text` holds what was typed before the terminal
 // went.

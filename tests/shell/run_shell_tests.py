@@ -564,11 +564,54 @@ EDITED_SHELL = b"""until 1 {
 """
 
 
+def forgiving_without_line_editing(brix: str, folder: str) -> None:
+    """A terminal that brix does not edit lines on (TERM=dumb) is still a
+    person typing: errors are forgiven and open lines continued."""
+    Path(folder, "main.BRIX").write_bytes(expected_shell())
+    controller, typing = pty.openpty()
+    try:
+        environment = dict(os.environ, TERM="dumb")
+        process = subprocess.Popen([brix], cwd=folder, stdin=typing, stdout=typing, stderr=subprocess.PIPE,
+                                   env=environment)
+        screen = b""
+
+        def read_until(ready) -> None:
+            nonlocal screen
+            deadline = time.monotonic() + 20
+            while not ready(screen):
+                check(time.monotonic() < deadline, f"dumb terminal: stuck at {screen!r}")
+                if select.select([controller], [], [], 0.1)[0]:
+                    screen += os.read(controller, 4096)
+
+        # Each line is sent once the shell asks for it: the count of prompts
+        # and continuation prompts tells.
+        read_until(lambda shown: shown.count(b" $ ") == 1)
+        prompts, continuations = 1, 0
+        for line, continued in [(b"x = 5", False), (b'y = $int$("a")', False), (b"$print$(x)", False),
+                                (b"g = {", True), (b"end 7", True), (b"}", False), (b"$print$($g)", False)]:
+            os.write(controller, line + b"\n")
+            if continued:
+                continuations += 1
+            else:
+                prompts += 1
+            read_until(lambda shown: shown.count(b" $ ") == prompts and shown.count(b"... ") == continuations)
+        shown_lines = screen.replace(b"\r\n", b"\n").split(b"\n")
+        check(b"5" in shown_lines and b"7" in shown_lines, f"dumb terminal: the screen shows {screen!r}")
+        os.write(controller, b"\x04")
+        _, errors = process.communicate(timeout=30)
+        check(process.returncode == 0, f"dumb terminal: status {process.returncode}, stderr {errors!r}")
+        check(errors.count(b"brix: error: stoi") == 1, f"dumb terminal: stderr {errors!r}")
+    finally:
+        os.close(typing)
+        os.close(controller)
+
+
 def case_forgiving(brix: str, folder: str) -> int:
+    os.mkdir(os.path.join(folder, "lib"))
+    forgiving_without_line_editing(brix, folder)
     if shutil.which("tmux") is None:
         print("SKIPPED: tmux is not installed")
         return SKIPPED
-    os.mkdir(os.path.join(folder, "lib"))
     here = os.path.realpath(folder) + " $ "
 
     def lines(screen: str) -> list:
