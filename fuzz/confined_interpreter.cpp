@@ -22,11 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "builtins/input.h"
 #include "builtins/registry.h"
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "orderly.h"
+#include "term/input.h"
 #include "value/gc.h"
 #include "value/names.h"
 #include "value/output.h"
@@ -271,7 +271,7 @@ void restoreBuiltins() {
 void runOne(std::string& program) {
     clearScratch();
     restoreBuiltins();
-    builtins::input::restart();
+    term::restart();
     interp::setStatementBudget(statementBudget);
     budgetCut = false;
     allocationsSinceCheck = 0;

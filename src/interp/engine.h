@@ -33,6 +33,13 @@ void setStatementBudget(uint64_t statements);
 // Runs a whole program text (exec, also) with the given scopes.
 RunResult runText(const value::Text& text, value::Scope* visible, value::Scope* definition);
 
+// How "exec" runs its text, with the running statement list's own scopes.
+// runText unless the start-up puts another way in: at a terminal, the entry
+// a person typed at the shell is completed and its errors are reported
+// without ending the process (start/typed_entry.h).
+using ExecRunner = void (*)(const value::Text& text, value::Scope* visible, value::Scope* definition);
+void setExecRunner(ExecRunner runner);
+
 // The text that "also" runs for a program file's bytes `data`: a carriage
 // return before each line feed dropped, every line ended by a line feed.
 // Writes the loading report as it goes: "reading file...", a counter of the

@@ -19,10 +19,15 @@ public:
         current_ = previous_;
         finished_ = true;
     }
-    // Left without finished(): an error is unwinding the runs.
+    // Left without finished(): an error is unwinding the runs. The
+    // innermost statement's description is kept for the report, and the
+    // enclosing statement is the current one again, for a run that catches
+    // the error and goes on (a line typed at the shell).
     ~StatementGuard() {
-        if (!finished_)
+        if (!finished_) {
             captureCurrent();
+            current_ = previous_;
+        }
     }
     StatementGuard(const StatementGuard&) = delete;
     StatementGuard& operator=(const StatementGuard&) = delete;
@@ -36,6 +41,13 @@ public:
     // the start of the error line: "main.BRIX:12: ", "text built at run
     // time: ", or nothing (no statement, or brix's own start-up script).
     static std::string describeCurrentPlace();
+
+    // An error was caught and reported, and the runs go on: the next error
+    // names its own statement.
+    static void errorHandled() {
+        captured_ = false;
+        capturedDescription_.clear();
+    }
 
 private:
     // Keeps the description of the innermost statement while an error

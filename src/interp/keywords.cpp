@@ -2,6 +2,7 @@
 
 #include "fs/file_builtins.h"
 
+#include "interp/engine.h"
 #include "interp/failure.h"
 #include "interp/origins.h"
 #include "interp/statements.h"
@@ -174,9 +175,13 @@ void executeDelete(const PreparedStatement& statement, Frame& frame) {
     boundName(statement, frame, "delete")->reset();
 }
 
+void runTextAsGiven(const Text& text, Scope* visible, Scope* definition) { runText(text, visible, definition); }
+
+ExecRunner execRunner = runTextAsGiven;
+
 void executeExec(const PreparedStatement& statement, Frame& frame) {
     Text text(render(evaluateIn(frame, token(statement, 0, "exec"))));
-    runText(text, &frame.working(), &frame.definitions());
+    execRunner(text, &frame.working(), &frame.definitions());
     frame.scopesChanged();
 }
 
@@ -193,6 +198,8 @@ void executeAlso(const PreparedStatement& statement, Frame& frame) {
 }
 
 } // namespace
+
+void setExecRunner(ExecRunner runner) { execRunner = runner ? runner : runTextAsGiven; }
 
 std::string loadProgramText(std::string_view data) {
     output::write("reading file...");

@@ -12,12 +12,13 @@
 #include <string>
 
 #include "builtins/registry.h"
-#include "fs/file_builtins.h"
 #include "interp/engine.h"
 #include "interp/origins.h"
 #include "interp/failure.h"
 #include "split/splitter.h"
 #include "start/bootstrap_text.h"
+#include "start/program_file.h"
+#include "start/typed_entry.h"
 #include "term/signals.h"
 #include "value/output.h"
 
@@ -37,11 +38,7 @@ constexpr size_t stackSizes[] = {size_t(4) << 30,   size_t(2) << 30,   size_t(1)
 
 [[noreturn]] void reportAndExit(const std::string& message) {
     output::flush();
-    std::string line = "brix: error: " + interp::StatementGuard::describeCurrentPlace() + message;
-    std::string statement = interp::StatementGuard::describeCurrent();
-    if (!statement.empty())
-        line += " (in statement: " + statement + ")";
-    line.push_back('\n');
+    std::string line = errorLine(message);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     std::_Exit(1);
@@ -142,21 +139,6 @@ void runOnLargeStackHere() {
 // The program file that `brix FILE` runs; empty for the bootstrap.
 std::string programFile;
 
-// `brix FILE`: the file runs the way the bootstrap runs main.BRIX, in the
-// scope it would have there.
-void runProgramFile(const std::string& path) {
-    output::write("Starting BRIX 3");
-    output::lineEnd();
-    std::string data = fs::readWholeFile(path);
-    Scope scope;
-    scope.set(intern("REPL"), Value::createCopy(Value::string(Text{std::string(shellBase64)})));
-    // As _readfile gives it: one final line feed dropped.
-    std::string fileText = data;
-    if (!fileText.empty() && fileText.back() == '\n')
-        fileText.pop_back();
-    scope.set(names::repl, Value::createCopy(Value::string(Text{std::move(fileText)})));
-    interp::runText(interp::loadedFileText(path, interp::loadProgramText(data)), &scope, nullptr);
-}
 
 // Starts the interpreter's thread on the largest stack that can be had;
 // false when not even the smallest can.
@@ -201,6 +183,15 @@ size_t stackRoomBelow(const char* here) {
 
 } // namespace
 
+std::string errorLine(const std::string& message) {
+    std::string line = "brix: error: " + interp::StatementGuard::describeCurrentPlace() + message;
+    std::string statement = interp::StatementGuard::describeCurrent();
+    if (!statement.empty())
+        line += " (in statement: " + statement + ")";
+    line.push_back('\n');
+    return line;
+}
+
 void runProgramFileInstead(std::string path) { programFile = std::move(path); }
 
 int runInterpreter() {
@@ -209,6 +200,7 @@ int runInterpreter() {
     // whose output and terminal they put right.
     term::unblockEndingSignals();
     builtins::RegisterBuiltins();
+    interp::setExecRunner(runExecText);
     output::write("t");
     if (!programFile.empty()) {
         runProgramFile(programFile);

@@ -4,6 +4,10 @@
 
 namespace brix::start {
 
+// The line that reports an error: "brix: error: ", the message, the statement
+// being run in parentheses when there is one, and a line feed.
+std::string errorLine(const std::string& message);
+
 // Makes `runInterpreter` run the program file at `path` instead of the
 // bootstrap script: "t" and "Starting BRIX 3", then the file with the loading
 // report of "also", with __REPL__ holding its text and REPL the built-in

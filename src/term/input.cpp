@@ -49,6 +49,10 @@ struct Reader {
     bool ended = false;
     LineHistory history;
     bool reportsCursor = true;
+    // The line that readLine gave last, when it was edited at the terminal
+    // and nothing has taken it since (see takeTypedLine).
+    std::string typedLine;
+    bool typedLineWaiting = false;
 };
 
 Reader& reader() {
@@ -195,7 +199,9 @@ bool installHandler(int number, void (*handler)(int), struct sigaction& previous
 // mode comes back on every way out.
 class RawTerminal {
 public:
-    RawTerminal() {
+    // With Interrupt::Cancels, Ctrl-C reaches the editor as byte 3 instead
+    // of interrupting the process; Ctrl-Z and Ctrl-\\ still act.
+    explicit RawTerminal(Interrupt interrupt = Interrupt::Ignored) {
         termios ownMode{};
         active_ = ::tcgetattr(STDIN_FILENO, &ownMode) == 0;
         if (!active_)
@@ -213,6 +219,8 @@ public:
         rawMode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
         rawMode.c_cc[VMIN] = 1;
         rawMode.c_cc[VTIME] = 0;
+        if (interrupt == Interrupt::Cancels)
+            rawMode.c_cc[VINTR] = _POSIX_VDISABLE;
         // TCSANOW keeps the keys that were typed ahead.
         ::tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
     }
@@ -485,11 +493,17 @@ void takePastedText(Reader& state, std::string& key) {
     }
 }
 
-// One line edited at the terminal (see line_editor.h). The terminal is raw
-// while the line is edited and in its own mode again afterwards.
-std::string editLine(Reader& state) {
-    RawTerminal raw;
-    LineEditor editor(state.history, ScreenGeometry{terminalWidth(), askStartColumn(state)});
+// One line edited at the terminal (see line_editor.h): its text and how
+// the editor ended. The terminal is raw while the line is edited and in its
+// own mode again afterwards. Finished lines go into the history.
+struct EditedLine {
+    std::string text;
+    EditState how;
+};
+
+EditedLine editLine(Reader& state, Interrupt interrupt) {
+    RawTerminal raw(interrupt);
+    LineEditor editor(state.history, ScreenGeometry{terminalWidth(), askStartColumn(state)}, interrupt);
     // Whatever way the line is left, signals find no stale bytes to write.
     struct EpilogueGuard {
         ~EpilogueGuard() { setSignalEpilogue(std::string_view()); }
@@ -500,7 +514,7 @@ std::string editLine(Reader& state) {
         if (!key) {
             // The terminal is gone: what was typed is the last line.
             state.ended = true;
-            return editor.text();
+            return {editor.text(), EditState::EndOfInput};
         }
         if (key->size() == 1 && isTextByte(static_cast<unsigned char>((*key)[0])))
             takePastedText(state, *key);
@@ -511,22 +525,17 @@ std::string editLine(Reader& state) {
         case EditState::Finished: {
             std::string line = editor.text();
             state.history.add(line);
-            return line;
+            return {std::move(line), EditState::Finished};
         }
-        case EditState::EndOfInput: state.ended = true; return std::string();
+        case EditState::EndOfInput: state.ended = true; return {std::string(), EditState::EndOfInput};
+        case EditState::Cancelled: return {std::string(), EditState::Cancelled};
         }
     }
 }
 
-} // namespace
-
-std::string readLine() {
-    Reader& state = reader();
-    value::output::flush();
-    if (state.ended)
-        endProcess();
-    if (editsLines())
-        return editLine(state);
+// The next line from the buffered input, as it comes: the bytes up to the
+// next line feed, which is dropped; at the end, what came before it.
+std::string bufferedLine(Reader& state) {
     std::string line;
     for (;;) {
         if (state.position == state.filled && !refill(state)) {
@@ -547,8 +556,29 @@ std::string readLine() {
     }
 }
 
+// A person types the lines: standard input and output are both a terminal,
+// whether or not the lines are edited by brix.
+bool atTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
+} // namespace
+
+std::string readLine() {
+    Reader& state = reader();
+    value::output::flush();
+    if (state.ended)
+        endProcess();
+    state.typedLineWaiting = false;
+    std::string line = editsLines() ? editLine(state, Interrupt::Ignored).text : bufferedLine(state);
+    if (atTerminal()) {
+        state.typedLine = line;
+        state.typedLineWaiting = true;
+    }
+    return line;
+}
+
 std::optional<unsigned char> readKeyCode() {
     Reader& state = reader();
+    state.typedLineWaiting = false;
     if (!state.pendingCodes.empty()) {
         auto code = static_cast<unsigned char>(state.pendingCodes.front());
         state.pendingCodes.erase(0, 1);
@@ -594,6 +624,38 @@ std::string keyCodes(std::string_view sequence) {
             return key;
     }
     return std::string(sequence);
+}
+
+bool takeTypedLine(std::string_view text) {
+    Reader& state = reader();
+    if (!state.typedLineWaiting || text != state.typedLine || !atTerminal())
+        return false;
+    state.typedLineWaiting = false;
+    return true;
+}
+
+bool inputEnded() { return reader().ended; }
+
+Continuation readContinuationLine() {
+    Reader& state = reader();
+    value::output::flush();
+    state.typedLineWaiting = false;
+    if (state.ended || !atTerminal())
+        return {Continuation::Kind::Ended, std::string()};
+    if (!editsLines()) {
+        // A terminal that brix does not edit on (TERM unset or "dumb") reads
+        // the line itself; Ctrl-C there interrupts as always.
+        std::string line = bufferedLine(state);
+        if (state.ended)
+            return {Continuation::Kind::Ended, std::move(line)};
+        return {Continuation::Kind::Line, std::move(line)};
+    }
+    EditedLine line = editLine(state, Interrupt::Cancels);
+    switch (line.how) {
+    case EditState::Finished: return {Continuation::Kind::Line, std::move(line.text)};
+    case EditState::Cancelled: return {Continuation::Kind::Cancelled, std::string()};
+    default: return {Continuation::Kind::Ended, std::move(line.text)};
+    }
 }
 
 void restart() { reader() = Reader(); }

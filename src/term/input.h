@@ -24,8 +24,9 @@ namespace brix::term {
 // When standard input and standard output are both a terminal (and TERM is
 // set and not "dumb"), a person types the line, so it is edited in place
 // (see line_editor.h): the terminal is raw while the line is edited and in
-// its own mode again afterwards, also when a signal ends or stops the
-// process meanwhile; the prompt already on the screen stays as it is; lines
+// its own mode again afterwards, also when a signal stops the process
+// meanwhile, or ends it (once installEndingSignalHandlers of signals.h has
+// run, as brix's main does); the prompt already on the screen stays as it is; lines
 // entered before in this process come back with Up. Ctrl-D on an empty line
 // is the end of input. The terminal is asked once per line for the cursor's
 // column; one that does not answer within half a second is not asked again,
@@ -36,7 +37,8 @@ std::string readLine();
 //
 // With a terminal on standard input, one key is read in raw, unechoed mode
 // (the terminal's own mode is restored afterwards, and also when a signal
-// ends or stops the process during the read). Standard output is flushed
+// stops or, with the handlers of signals.h, ends the process during the
+// read). Standard output is flushed
 // before the read blocks. Keys come as the Windows console reports them:
 // Enter is 13, Backspace 8; cursor and editing keys are 224 followed by the
 // key's code, F1 to F10 are 0 followed by 59 to 68. The second code is kept
@@ -52,6 +54,37 @@ std::optional<unsigned char> readKeyCode();
 // sequence: ESC "[" parameters and a final byte, ESC "O" and one byte, or
 // ESC "[[" and one byte (the Linux console's F1 to F5).
 std::string keyCodes(std::string_view sequence);
+
+// --- Entries typed at the shell ------------------------------------------
+//
+// The shell runs each line a person types with "exec". At a terminal such an
+// entry may go on over several lines and its errors do not end the shell
+// (start/typed_entry.h); these tell that code what it needs to know without
+// changing what `input` gives any program.
+
+// True when `text` is the line that readLine gave last, read while standard
+// input and output were both a terminal (and still are), and nothing has
+// read from standard input or taken the line since; the line is taken then.
+bool takeTypedLine(std::string_view text);
+
+// Whether standard input has ended: Ctrl-D on an empty line at the
+// terminal, the terminal gone, or the end of a file or pipe.
+bool inputEnded();
+
+// One more line of an entry, typed after a continuation prompt that is
+// already on the screen. It is edited as readLine's lines are, except that
+// Ctrl-C gives Cancelled instead of interrupting the process (on a terminal
+// that brix does not edit on, TERM unset or "dumb", the line is read as it
+// comes and Ctrl-C interrupts). Ended: Ctrl-D
+// on an empty line or the terminal gone (the input has ended then), or no
+// terminal to read from; `text` holds what was typed before the terminal
+// went.
+struct Continuation {
+    enum class Kind { Line, Cancelled, Ended };
+    Kind kind;
+    std::string text;
+};
+Continuation readContinuationLine();
 
 // Forgets the buffered bytes, the pending key code, the mark of the end and
 // the history of edited lines, as if the process had just started. For a

@@ -294,8 +294,8 @@ void LineHistory::add(std::string_view line) {
 
 // --- LineEditor ------------------------------------------------------------------
 
-LineEditor::LineEditor(const LineHistory& history, ScreenGeometry geometry)
-    : entries_(history.lines()), geometry_(geometry) {
+LineEditor::LineEditor(const LineHistory& history, ScreenGeometry geometry, Interrupt interrupt)
+    : entries_(history.lines()), geometry_(geometry), interrupt_(interrupt) {
     entries_.emplace_back();
     entry_ = entries_.size() - 1;
 }
@@ -336,6 +336,14 @@ std::string LineEditor::press(std::string_view key) {
         switch (byte) {
         case control('A'): cursor_ = 0; break;
         case control('B'): moveLeft(); break;
+        case control('C'):
+            if (interrupt_ == Interrupt::Cancels) {
+                // The line stays on the screen as typed, marked as dropped.
+                std::string bytes = refresh() + cursorToEnd() + "^C\r\n";
+                state_ = EditState::Cancelled;
+                return bytes;
+            }
+            break;
         case control('D'):
             if (buffer_.empty()) {
                 state_ = EditState::EndOfInput;

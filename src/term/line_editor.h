@@ -30,8 +30,15 @@ struct ScreenGeometry {
 };
 
 // Where an editor is after a key: still editing, finished by Enter (the
-// line is `text()`), or at the end of input (Ctrl-D on an empty line).
-enum class EditState { Editing, Finished, EndOfInput };
+// line is `text()`), at the end of input (Ctrl-D on an empty line), or
+// cancelled by Ctrl-C (only an editor made with Interrupt::Cancels).
+enum class EditState { Editing, Finished, EndOfInput, Cancelled };
+
+// What Ctrl-C (byte 3) does in an editor. Normally the terminal turns it into
+// a signal before the editor sees it, and a byte 3 that arrives anyway is
+// ignored like other control keys; the continuation lines of a shell entry
+// let it through to drop the entry.
+enum class Interrupt { Ignored, Cancels };
 
 // The lines entered at the terminal in this process, oldest first, for Up
 // and Down. Empty lines and a line equal to the newest one are not added,
@@ -69,14 +76,15 @@ class LineEditor {
 public:
     // An editor for a fresh, empty line with the cursor at `geometry`'s start
     // column; `history` is copied.
-    LineEditor(const LineHistory& history, ScreenGeometry geometry);
+    LineEditor(const LineHistory& history, ScreenGeometry geometry, Interrupt interrupt = Interrupt::Ignored);
 
     // Handles one key: a single byte, or a whole escape sequence that starts
     // with ESC (as input::keyCodes reads them). Several bytes that do not
     // start with ESC are taken as that many keys. Gives the bytes to write to
     // the terminal; once the line is finished they end with CR LF, leaving
-    // the cursor at the start of the line after the text. Keys after the
-    // editor has finished or ended are ignored.
+    // the cursor at the start of the line after the text, and so do they
+    // once Ctrl-C cancelled the line, after "^C". Keys after the editor has
+    // finished, ended or been cancelled are ignored.
     std::string press(std::string_view key);
 
     // Where the editor is: editing, finished or at the end of input.
@@ -137,6 +145,7 @@ private:
     std::string shownText_;
     size_t shownCursor_ = 0;
     EditState state_ = EditState::Editing;
+    Interrupt interrupt_ = Interrupt::Ignored;
 };
 
 // Finds the terminal's answer to a cursor-position request (ESC "[" row ";"

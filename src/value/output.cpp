@@ -63,6 +63,11 @@ void append(const char* bytes, size_t count) {
         flush();
 }
 
+// Whatever is still pending when the process exits normally goes out too.
+struct FlushAtExit {
+    ~FlushAtExit() { flush(); }
+} flushAtExit;
+
 } // namespace
 
 void flush() {

@@ -24,6 +24,11 @@ temporary folder:
                        into a pipe that was full when the signal came, and
                        on a pseudo-terminal; the exit status names the
                        signal, and the terminal's mode is put back.
+  forgiving            the shell in tmux, built in and edited: an error in a
+                       typed line is reported and the names bound before it
+                       stay; a function typed over three lines; Ctrl-C on a
+                       continuation line; Ctrl-D ends with status 0 on a
+                       fresh line. `input` itself is unchanged.
   line_editing         editing at the shell's prompt in tmux: an answer typed
                        after the restore question, a line recalled with Up and
                        changed, UTF-8 text, a line longer than the terminal is
@@ -166,11 +171,19 @@ def case_snapshot_round_trip(brix: str, folder: str) -> None:
 
 
 class Terminal:
-    """The shell in a detached tmux session on a server of its own."""
+    """The shell in a detached tmux session on a server of its own.
 
-    def __init__(self, brix: str, folder: str) -> None:
+    With `report_end`, brix runs under sh, which writes "brix ended with" and
+    the exit status where the cursor is once brix has ended, and keeps the
+    session open."""
+
+    def __init__(self, brix: str, folder: str, report_end: bool = False) -> None:
         self.socket = f"brix-shell-test-{os.getpid()}"
-        self.tmux(["-f", "/dev/null", "new-session", "-d", "-s", "shell", "-x", "200", "-y", "50", "-c", folder, brix])
+        command = [brix]
+        if report_end:
+            command = ["sh", "-c", '"$0"; echo "brix ended with $?"; exec sleep 600', brix]
+        self.tmux(["-f", "/dev/null", "new-session", "-d", "-s", "shell", "-x", "200", "-y", "50", "-c", folder]
+                  + command)
 
     def tmux(self, arguments: list) -> str:
         run = subprocess.run(["tmux", "-L", self.socket] + arguments, capture_output=True, text=True, timeout=30)
@@ -541,7 +554,154 @@ def case_signals(brix: str, folder: str) -> None:
             os.close(controller)
 
 
+# A shell as a user might have edited it: its own prompt, the typed line
+# kept in a variable before it runs.
+EDITED_SHELL = b"""until 1 {
+    $print$("my> " "nah")
+    line = $input
+    exec line
+}
+"""
+
+
+def forgiving_without_line_editing(brix: str, folder: str) -> None:
+    """A terminal that brix does not edit lines on (TERM=dumb) is still a
+    person typing: errors are forgiven and open lines continued."""
+    Path(folder, "main.BRIX").write_bytes(expected_shell())
+    controller, typing = pty.openpty()
+    try:
+        environment = dict(os.environ, TERM="dumb")
+        process = subprocess.Popen([brix], cwd=folder, stdin=typing, stdout=typing, stderr=subprocess.PIPE,
+                                   env=environment)
+        screen = b""
+
+        def read_until(ready) -> None:
+            nonlocal screen
+            deadline = time.monotonic() + 20
+            while not ready(screen):
+                check(time.monotonic() < deadline, f"dumb terminal: stuck at {screen!r}")
+                if select.select([controller], [], [], 0.1)[0]:
+                    screen += os.read(controller, 4096)
+
+        # Each line is sent once the shell asks for it: the count of prompts
+        # and continuation prompts tells.
+        read_until(lambda shown: shown.count(b" $ ") == 1)
+        prompts, continuations = 1, 0
+        for line, continued in [(b"x = 5", False), (b'y = $int$("a")', False), (b"$print$(x)", False),
+                                (b"g = {", True), (b"end 7", True), (b"}", False), (b"$print$($g)", False)]:
+            os.write(controller, line + b"\n")
+            if continued:
+                continuations += 1
+            else:
+                prompts += 1
+            read_until(lambda shown: shown.count(b" $ ") == prompts and shown.count(b"... ") == continuations)
+        shown_lines = screen.replace(b"\r\n", b"\n").split(b"\n")
+        check(b"5" in shown_lines and b"7" in shown_lines, f"dumb terminal: the screen shows {screen!r}")
+        os.write(controller, b"\x04")
+        _, errors = process.communicate(timeout=30)
+        check(process.returncode == 0, f"dumb terminal: status {process.returncode}, stderr {errors!r}")
+        check(errors.count(b"brix: error: stoi") == 1, f"dumb terminal: stderr {errors!r}")
+    finally:
+        os.close(typing)
+        os.close(controller)
+
+
+def case_forgiving(brix: str, folder: str) -> int:
+    os.mkdir(os.path.join(folder, "lib"))
+    forgiving_without_line_editing(brix, folder)
+    if shutil.which("tmux") is None:
+        print("SKIPPED: tmux is not installed")
+        return SKIPPED
+    here = os.path.realpath(folder) + " $ "
+
+    def lines(screen: str) -> list:
+        return [line.rstrip() for line in screen.splitlines() if line.strip()]
+
+    for name, program, prompt in [("built-in shell", expected_shell(), here), ("edited shell", EDITED_SHELL, "my> ")]:
+        Path(folder, "main.BRIX").write_bytes(program)
+
+        def waiting(count: int):
+            # The screen ends in an empty prompt, the count-th one.
+            return lambda screen: screen.count(prompt) == count and lines(screen)[-1] == prompt.rstrip()
+
+        terminal = Terminal(brix, folder, report_end=True)
+        try:
+            def enter(text: str, count: int, what: str) -> list:
+                terminal.type(text)
+                terminal.key("Enter")
+                return lines(terminal.wait_for(waiting(count), f"{name}: prompt after {what}"))
+
+            terminal.wait_for(waiting(1), f"{name}: first prompt")
+            enter("x = 5", 2, "binding x")
+            # The error is reported on its own line and the shell goes on.
+            shown = enter('y = $int$("abc")', 3, "an error")
+            check(shown[-2] == 'brix: error: stoi (in statement: y = $int$("abc"))',
+                  f"{name}: the report of the error:\n{shown}")
+            shown = enter("$print$((x + 1))", 4, "using x after the error")
+            check(shown[-2] == "6", f"{name}: x after the error:\n{shown}")
+
+            # A function over three lines: the open brace asks for more.
+            terminal.type("g = {")
+            terminal.key("Enter")
+            terminal.wait_for(lambda screen: lines(screen)[-1] == "...", f"{name}: continuation prompt")
+            terminal.type("end (arg0 + 1)")
+            terminal.key("Enter")
+            terminal.wait_for(lambda screen: lines(screen)[-1] == "...", f"{name}: second continuation prompt")
+            shown = enter("}", 5, "the closing brace")
+            check(shown[-4:-1] == [prompt + "g = {", "... end (arg0 + 1)", "... }"],
+                  f"{name}: the entry over three lines:\n{shown}")
+            shown = enter("$print$($g$(41))", 6, "calling g")
+            check(shown[-2] == "42", f"{name}: g of 41:\n{shown}")
+
+            # Ctrl-C on a continuation line drops the whole entry.
+            terminal.type('h = {')
+            terminal.key("Enter")
+            terminal.wait_for(lambda screen: lines(screen)[-1] == "...", f"{name}: continuation prompt for h")
+            terminal.type('$print$("never")')
+            terminal.key("C-c")
+            shown = lines(terminal.wait_for(waiting(7), f"{name}: prompt after Ctrl-C"))
+            check(shown[-2] == '... $print$("never")^C', f"{name}: the dropped entry:\n{shown}")
+            shown = enter('$print$(("h is " + $typeof$(h)))', 8, "asking for h")
+            check(shown[-2] == "h is unspecified", f"{name}: h after Ctrl-C:\n{shown}")
+
+            # What a typed entry reads with `input` is a line as it always
+            # was: an open brace there asks for nothing more.
+            terminal.type('answer = $input')
+            terminal.key("Enter")
+            time.sleep(0.3)
+            terminal.type("{ open")
+            terminal.key("Enter")
+            terminal.wait_for(waiting(9), f"{name}: prompt after input")
+            shown = enter('$print$(("got " + answer))', 10, "printing the answer")
+            check(shown[-2] == "got { open", f"{name}: what input gave:\n{shown}")
+
+            # Ctrl-D on an empty line: status 0, on a fresh line.
+            terminal.key("C-d")
+            shown = lines(terminal.wait_for(lambda screen: "brix ended with" in screen, f"{name}: end after Ctrl-D"))
+            check(shown[-2:] == [prompt.rstrip(), "brix ended with 0"], f"{name}: the end after Ctrl-D:\n{shown}")
+        finally:
+            terminal.close()
+
+    # Typed at a terminal but written into a file: no one reads the errors
+    # as they come, so the shell ends with the first one, as before.
+    Path(folder, "main.BRIX").write_bytes(expected_shell())
+    controller, typing = pty.openpty()
+    try:
+        with open(os.path.join(folder, "out.txt"), "wb") as log:
+            process = subprocess.Popen([brix], cwd=folder, stdin=typing, stdout=log, stderr=subprocess.PIPE)
+            os.write(controller, b'x = 5\ny = $int$("abc")\n$print$("still here")\n')
+            _, errors = process.communicate(timeout=30)
+        check(process.returncode == 1 and b"brix: error: stoi" in errors,
+              f"output into a file: status {process.returncode}, stderr {errors!r}")
+        check(b"still here" not in Path(folder, "out.txt").read_bytes(), "output into a file: the shell went on")
+    finally:
+        os.close(typing)
+        os.close(controller)
+    return 0
+
+
 CASES = {
+    "forgiving": case_forgiving,
     "signals": case_signals,
     "command_line": case_command_line,
     "restore_then_shell": case_restore_then_shell,

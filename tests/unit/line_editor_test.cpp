@@ -23,6 +23,7 @@ namespace {
 
 namespace input = brix::term;
 using input::EditState;
+using input::Interrupt;
 using input::LineEditor;
 using input::LineHistory;
 using input::ScreenGeometry;
@@ -426,6 +427,30 @@ TEST(LineEditor, CtrlDOnAnEmptyLineIsTheEndOfInput) {
     LineEditor editor(LineHistory(), ScreenGeometry{80, 2});
     EXPECT_EQ(editor.press(ctrlD), "") << "the end of input writes nothing";
     EXPECT_EQ(editor.press("x"), "");
+}
+
+// Ctrl-C reaches the editor only where the terminal lets it through (the
+// continuation lines of a shell entry); there it drops the line, which stays
+// on the screen marked "^C", and the cursor goes to the next row.
+TEST(LineEditor, CtrlCCancelsOnlyWhereItIsLetThrough) {
+    const std::string ctrlC = "\x03";
+    LineEditor cancelling(LineHistory(), ScreenGeometry{80, 4}, Interrupt::Cancels);
+    for (const std::string& key : typed("abc") + Keys{left})
+        cancelling.press(key);
+    EXPECT_EQ(cancelling.press(ctrlC), "\x1b[1C^C\r\n");
+    EXPECT_EQ(cancelling.state(), EditState::Cancelled);
+    EXPECT_EQ(cancelling.press("x"), "") << "keys after Ctrl-C are ignored";
+    EXPECT_EQ(cancelling.press(enter), "");
+    EXPECT_EQ(cancelling.state(), EditState::Cancelled);
+
+    LineEditor empty(LineHistory(), ScreenGeometry{80, 4}, Interrupt::Cancels);
+    EXPECT_EQ(empty.press(ctrlC), "^C\r\n");
+    EXPECT_EQ(empty.state(), EditState::Cancelled);
+
+    // The usual editor ignores it like other control keys.
+    LineEditor editor = editorAfter(typed("ab") + Keys{ctrlC, "c", enter});
+    EXPECT_EQ(editor.state(), EditState::Finished);
+    EXPECT_EQ(editor.text(), "abc");
 }
 
 // --- What the screen shows ---------------------------------------------------------
