@@ -183,8 +183,8 @@ size_t stackRoomBelow(const char* here) {
 
 } // namespace
 
-std::string errorLine(const std::string& message) {
-    std::string line = "brix: error: " + interp::StatementGuard::describeCurrentPlace() + message;
+std::string errorLine(const std::string& message, bool withPlace) {
+    std::string line = "brix: error: " + (withPlace ? interp::StatementGuard::describeCurrentPlace() : "") + message;
     std::string statement = interp::StatementGuard::describeCurrent();
     if (!statement.empty())
         line += " (in statement: " + statement + ")";

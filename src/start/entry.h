@@ -4,9 +4,10 @@
 
 namespace brix::start {
 
-// The line that reports an error: "brix: error: ", the message, the statement
+// The line that reports an error: "brix: error: ", the file and line of the
+// statement being run (unless `withPlace` is off), the message, the statement
 // being run in parentheses when there is one, and a line feed.
-std::string errorLine(const std::string& message);
+std::string errorLine(const std::string& message, bool withPlace = true);
 
 // Makes `runInterpreter` run the program file at `path` instead of the
 // bootstrap script: "t" and "Starting BRIX 3", then the file with the loading

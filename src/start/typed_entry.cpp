@@ -39,9 +39,10 @@ bool leftOpen(const std::string& entry) {
     std::exit(0);
 }
 
+// A typed entry has no file and line to name: the user has just typed it.
 void reportError(const std::string& message) {
     output::flush();
-    std::string line = errorLine(message);
+    std::string line = errorLine(message, false);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     interp::StatementGuard::errorHandled();

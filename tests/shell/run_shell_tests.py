@@ -600,7 +600,7 @@ def forgiving_without_line_editing(brix: str, folder: str) -> None:
         os.write(controller, b"\x04")
         _, errors = process.communicate(timeout=30)
         check(process.returncode == 0, f"dumb terminal: status {process.returncode}, stderr {errors!r}")
-        check(errors.count(b"brix: error: stoi") == 1, f"dumb terminal: stderr {errors!r}")
+        check(errors.count(b"brix: error: stoi: ") == 1, f"dumb terminal: stderr {errors!r}")
     finally:
         os.close(typing)
         os.close(controller)
@@ -635,7 +635,7 @@ def case_forgiving(brix: str, folder: str) -> int:
             enter("x = 5", 2, "binding x")
             # The error is reported on its own line and the shell goes on.
             shown = enter('y = $int$("abc")', 3, "an error")
-            check(shown[-2] == 'brix: error: stoi (in statement: y = $int$("abc"))',
+            check(shown[-2] == 'brix: error: stoi: "abc" is not a whole number (in statement: y = $int$("abc"))',
                   f"{name}: the report of the error:\n{shown}")
             shown = enter("$print$((x + 1))", 4, "using x after the error")
             check(shown[-2] == "6", f"{name}: x after the error:\n{shown}")
@@ -691,7 +691,7 @@ def case_forgiving(brix: str, folder: str) -> int:
             process = subprocess.Popen([brix], cwd=folder, stdin=typing, stdout=log, stderr=subprocess.PIPE)
             os.write(controller, b'x = 5\ny = $int$("abc")\n$print$("still here")\n')
             _, errors = process.communicate(timeout=30)
-        check(process.returncode == 1 and b"brix: error: stoi" in errors,
+        check(process.returncode == 1 and b"brix: error: text built at run time: stoi: " in errors,
               f"output into a file: status {process.returncode}, stderr {errors!r}")
         check(b"still here" not in Path(folder, "out.txt").read_bytes(), "output into a file: the shell went on")
     finally:
