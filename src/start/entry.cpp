@@ -70,8 +70,7 @@ constexpr size_t stackSizes[] = {size_t(4) << 30,   size_t(2) << 30,   size_t(1)
 [[noreturn]] void runAndExit(const char* base, size_t size) {
     interp::setStackLimits(base, size - (size_t(1) << 20));
     int status = runInterpreter();
-    output::flush();
-    std::_Exit(status);
+    std::_Exit(output::finish(status));
 }
 
 // The size of the stack the interpreter was started on.

@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
     // and puts the terminal right (see term/signals.h).
     brix::term::installEndingSignalHandlers();
     int status = brix::start::runOnLargeStack();
-    brix::value::output::flush();
     // Leave at once: the values still alive need no tidying up.
-    std::_Exit(status);
+    std::_Exit(brix::value::output::finish(status));
 }

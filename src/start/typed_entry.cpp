@@ -35,8 +35,7 @@ bool leftOpen(const std::string& entry) {
 // next `input`, but on a fresh line and without showing the prompt again.
 [[noreturn]] void leaveShell() {
     output::write("\n");
-    output::flush();
-    std::exit(0);
+    std::exit(output::finish(0));
 }
 
 // A typed entry has no file and line to name: the user has just typed it.

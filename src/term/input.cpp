@@ -63,8 +63,7 @@ Reader& reader() {
 // The input has ended and the program asked for more: the process ends
 // normally, its output flushed.
 [[noreturn]] void endProcess() {
-    value::output::flush();
-    std::exit(0);
+    std::exit(value::output::finish(0));
 }
 
 // Waits until descriptor 0 has something to read, or `timeout` milliseconds

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace brix::value::output {
 
@@ -25,6 +27,8 @@ std::atomic<size_t> filled{0};
 // deliver the signal again when it is done.
 volatile sig_atomic_t flushing = 0;
 volatile sig_atomic_t deferredSignal = 0;
+// The errno of the first write that failed, 0 while none has.
+volatile sig_atomic_t firstWriteError = 0;
 
 // 1 for a terminal, 0 for anything else, -1 until asked.
 int toTerminal = -1;
@@ -38,7 +42,11 @@ void writeAll(const char* bytes, size_t count) {
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            return; // Output errors are ignored.
+            // Reported when the process ends (see finish): the program goes
+            // on as it would with a slow reader.
+            if (firstWriteError == 0)
+                firstWriteError = errno;
+            return;
         }
         done += static_cast<size_t>(written);
     }
@@ -110,6 +118,18 @@ void lineEnd() {
         toTerminal = ::isatty(STDOUT_FILENO) == 1 ? 1 : 0;
     if (toTerminal == 1)
         flush();
+}
+
+int finish(int status) {
+    flush();
+    if (firstWriteError == 0 || status != 0)
+        return status;
+    std::string line = "brix: error: standard output could not be written: ";
+    line += std::strerror(firstWriteError);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return 1;
 }
 
 } // namespace brix::value::output

@@ -16,6 +16,12 @@ void lineEnd();
 // Writes out everything pending.
 void flush();
 
+// For the process's normal end: writes out everything pending and gives the
+// exit status. A write to standard output that failed (a full disk, a closed
+// pipe whose signal is ignored) is reported on standard error and turns a
+// status of 0 into 1: a program whose output was lost did not succeed.
+int finish(int status);
+
 // For the handler of a signal that ends the process: writes out everything
 // pending, with write(2) alone, and gives true; the handler then ends the
 // process. When the signal came while flush() was writing, whose progress

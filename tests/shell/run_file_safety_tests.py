@@ -13,6 +13,10 @@
                     beside a file and a folder: the start-up save skips each
                     of the three with a notice instead of waiting on the FIFO
                     for ever, and the snapshot holds the rest.
+  lost_output       standard output that cannot be written (/dev/full, a
+                    pipe closed with SIGPIPE ignored) is reported on standard
+                    error and the exit status is 1, not 0; a program that
+                    fails anyway keeps its own status.
 """
 import base64
 import os
@@ -140,7 +144,38 @@ def case_special_lib_entries(brix: str, folder: str) -> int:
     return 0
 
 
+def case_lost_output(brix: str, folder: str) -> int:
+    program = os.path.join(folder, "main.BRIX")
+    Path(program).write_text('$print$("hello")\n')
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run([brix], cwd=folder, stdout=full, stderr=subprocess.PIPE, timeout=30)
+    check(result.returncode == 1, f"/dev/full: status {result.returncode}")
+    check(result.stderr == b"brix: error: standard output could not be written: No space left on device\n",
+          f"/dev/full: stderr {result.stderr!r}")
+
+    # A reader that has gone away, with SIGPIPE ignored as a parent may leave
+    # it: every write fails with EPIPE, and the status says so.
+    Path(program).write_text('i = 0\nuntil (i < 100000) {\n    $print$(i)\n    i += 1\n}\n')
+    reading, writing = os.pipe()
+    os.close(reading)
+    result = subprocess.run(["sh", "-c", 'trap "" PIPE; exec "$0"', brix], cwd=folder, stdout=writing,
+                            stderr=subprocess.PIPE, timeout=60)
+    os.close(writing)
+    check(result.returncode == 1 and b"Broken pipe" in result.stderr,
+          f"closed pipe: status {result.returncode}, stderr {result.stderr!r}")
+
+    # A run-time error keeps its own status and message; the lost output
+    # adds nothing to it.
+    Path(program).write_text('$print$("hello")\nx = $int$("ten")\n')
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run([brix], cwd=folder, stdout=full, stderr=subprocess.PIPE, timeout=30)
+    check(result.returncode == 1 and result.stderr.count(b"\n") == 1 and b"stoi" in result.stderr,
+          f"error with lost output: status {result.returncode}, stderr {result.stderr!r}")
+    return 0
+
+
 CASES = {
+    "lost_output": case_lost_output,
     "full_disk": case_full_disk,
     "special_lib_entries": case_special_lib_entries,
 }
