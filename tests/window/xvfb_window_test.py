@@ -257,14 +257,14 @@ class Brix:
             self.stderr.close()
 
 
-def start_xvfb():
+def start_xvfb(screen="320x240x24"):
     """Starts Xvfb on a free display; returns the process and the display name."""
     reading, writing = os.pipe()
     # -noreset: an X server resets when its last client leaves, and refuses
     # connections meanwhile; raylib leaves the display with each closed
     # window, and the next window would find the server resetting.
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(writing), "-screen", "0", "320x240x24", "-nolisten", "tcp", "-noreset"],
+        ["Xvfb", "-displayfd", str(writing), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
         pass_fds=[writing],
         stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL,
