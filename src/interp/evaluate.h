@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "value/value.h"
@@ -15,5 +16,14 @@ enum class BlockMode : bool { MakeFunction = false, Run = true };
 // Evaluates one BRIX expression, optionally in parentheses, in `scope`:
 // left to right, no precedence. Gives a new Value.
 value::Value evaluate(const value::Text& text, const value::Scope& scope, BlockMode mode);
+
+// OPTIMIZATION: integers without a Value. When `text` is a lone integer
+// literal, a lone variable holding a plain integer, or one "+", "-", "*" or
+// comparison of two integers read from literals and variables, `result` gets
+// the integer that evaluate would give (a fresh, plain integer) and the
+// answer is true. Such an expression reads names and runs no code, so on
+// false the caller evaluates in full and nothing has happened twice. Only a
+// text evaluated once before can take this path.
+bool evaluateInteger(const value::Text& text, const value::Scope& scope, int64_t& result);
 
 } // namespace brix::interp

@@ -12,6 +12,7 @@ using namespace value;
 namespace {
 
 Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
+Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 
 Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
     switch (operand.kind) {
@@ -173,6 +174,25 @@ Value evaluate(const Text& text, const Scope& scope, BlockMode mode) {
     }
     Text keep = text;
     return evaluatePrepared(prepareExpression(keep), scope, mode);
+}
+
+bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
+    const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
+    if (!prepared)
+        return false;
+    const auto& expression = *static_cast<const PreparedExpression*>(prepared);
+    if (!expression.integerCandidate)
+        return false;
+    const Stage& stage = expression.stages[0];
+    const Value* x = peekOperand(expression.operands[stage.x], scope);
+    if (stage.endsAfterX) {
+        // A lone operand gives a copy of itself: plain only if it is.
+        if (!x->isPlainInteger())
+            return false;
+        result = x->intValue;
+        return true;
+    }
+    return applyIntegerOperator(*x, *peekOperand(expression.operands[stage.y], scope), stage.op, result);
 }
 
 } // namespace brix::interp

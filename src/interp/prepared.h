@@ -55,6 +55,10 @@ class PreparedExpression final : public value::TextAnnotation {
 public:
     std::vector<Operand> operands;
     std::vector<Stage> stages;
+    // One stage, not negated, of literals and variables only, with no
+    // operator or one that integers take without conversion ("+", "-", "*",
+    // a comparison): its result may be an integer read without a Value.
+    bool integerCandidate = false;
 };
 
 enum class Keyword : uint8_t { Compare, Each, Until, End, Add, Remove, List, Where, Index, Exec, Also, Class, Delete };

@@ -217,7 +217,7 @@ public:
     // An integer with nothing else in it: what a fresh integer looks like.
     bool isPlainInteger() const {
         return typeName == Tag::Integer && !isMethod && (!rare_ || rare_->empty()) && text.empty() &&
-               floatValue == 0.0L && items.empty() && attrs.size() == 0;
+               floatValue == 0.0L && items.empty() && attrs.empty();
     }
     bool isNumeric() const { return typeName == Tag::Integer || typeName == Tag::Float; }
 
