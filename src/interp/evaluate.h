@@ -26,4 +26,9 @@ value::Value evaluate(const value::Text& text, const value::Scope& scope, BlockM
 // text evaluated once before can take this path.
 bool evaluateInteger(const value::Text& text, const value::Scope& scope, int64_t& result);
 
+// OPTIMIZATION: when `text` (evaluated once before) is a lone variable that
+// `scope` binds, the Value itself, which evaluate would give a copy of;
+// null otherwise.
+const value::Value* peekName(const value::Text& text, const value::Scope& scope);
+
 } // namespace brix::interp

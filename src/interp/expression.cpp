@@ -176,6 +176,20 @@ Value evaluate(const Text& text, const Scope& scope, BlockMode mode) {
     return evaluatePrepared(prepareExpression(keep), scope, mode);
 }
 
+const Value* peekName(const Text& text, const Scope& scope) {
+    const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
+    if (!prepared)
+        return nullptr;
+    const auto& expression = *static_cast<const PreparedExpression*>(prepared);
+    if (expression.stages.size() != 1)
+        return nullptr;
+    const Stage& stage = expression.stages[0];
+    if (!stage.endsAfterX || stage.negated || stage.xIsZero)
+        return nullptr;
+    const Operand& item = expression.operands[stage.x];
+    return item.kind == OperandKind::Name ? scope.find(item.name) : nullptr;
+}
+
 bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
     if (!prepared)
