@@ -48,7 +48,7 @@ void Frame::bind(NameId name, Ref<Value> value) {
         definitions_.set(name, std::move(value));
 }
 
-const Scope& Frame::lookupView() const {
+const Scope& Frame::layeredView() const {
     if (!viewValid_) {
         view_ = Scope::layered(definitions_, working_);
         viewValid_ = true;
