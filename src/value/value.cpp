@@ -226,10 +226,20 @@ void Value::traverse(GcVisitor visit, void* context) {
         visit(rare_.get(), context);
     if (items.buffer())
         visit(items.buffer(), context);
-    if (attrs.baseBuffer())
-        visit(attrs.baseBuffer(), context);
-    if (attrs.overlayBuffer())
-        visit(attrs.overlayBuffer(), context);
+    if (attrs.table())
+        visit(attrs.table(), context);
+}
+
+void AttributeTable::traverse(GcVisitor visit, void* context) {
+    if (scope.baseBuffer())
+        visit(scope.baseBuffer(), context);
+    if (scope.overlayBuffer())
+        visit(scope.overlayBuffer(), context);
+}
+
+const Scope& Attributes::none() {
+    static const Scope* instance = new Scope();
+    return *instance;
 }
 
 void Value::dropReferences() {
