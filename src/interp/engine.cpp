@@ -106,9 +106,10 @@ void executeStatement(const PreparedStatement& statement, Frame& frame) {
         executeKeyword(statement, frame);
         return;
     case StatementKind::Call: {
-        // The result is discarded; further tokens are ignored.
-        Scope scope = frame.lookupView();
-        call(statement.tokens[0], scope);
+        // The result is discarded; further tokens are ignored. The call
+        // binds nothing in the scope it is given (its callee works on a copy),
+        // so the view itself serves.
+        call(statement.tokens[0], frame.lookupView());
         return;
     }
     case StatementKind::BracketStore: {

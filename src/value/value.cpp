@@ -77,10 +77,7 @@ void RareFields::traverse(GcVisitor visit, void* context) {
 
 void RareFields::dropReferences() { owner = Ref<Value>(); }
 
-const RareFields& Value::noRareFields() {
-    static const RareFields* none = new RareFields(GcNode::Tracking::None);
-    return *none;
-}
+const RareFields* const Value::noRareFields = new RareFields(GcNode::Tracking::None);
 
 RareFields& Value::rare() {
     if (!rare_)

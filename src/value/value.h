@@ -259,8 +259,11 @@ public:
 
 private:
     explicit Value(Tracking tracking) : GcNode(tracking) {}
-    const RareFields& rareOrNone() const { return rare_ ? *rare_ : noRareFields(); }
-    static const RareFields& noRareFields();
+    const RareFields& rareOrNone() const { return rare_ ? *rare_ : *noRareFields; }
+    // The rare fields of a Value that has none. Read by every Value that
+    // asks for a rare field, so a plain pointer (made once, never
+    // destroyed) rather than a function-local static.
+    static const RareFields* const noRareFields;
 
     void copyFields(const Value& other);
     void moveFields(Value& other);
