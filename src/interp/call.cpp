@@ -2,6 +2,7 @@
 
 #include "interp/engine.h"
 #include "interp/failure.h"
+#include "interp/prepared.h"
 #include "interp/trim.h"
 #include "split/splitter.h"
 #include "value/convert.h"
@@ -57,10 +58,19 @@ Value callWith(PreparedCall& prepared, const Scope& scope, const Value& callee, 
     if (prepared.hasArguments) {
         if (!prepared.argumentsSplit) {
             prepared.arguments = splitTokens(prepared.argumentText);
+            prepared.argumentForms.assign(prepared.arguments.size(), nullptr);
             prepared.argumentsSplit = true;
         }
         for (size_t index = 0; index < prepared.arguments.size(); ++index) {
-            Ref<Value> argument = Value::createCopy(evaluate(prepared.arguments[index], scope, BlockMode::Run));
+            // Prepared when first evaluated, as evaluate would; kept here so
+            // later calls go straight to it.
+            const PreparedExpression*& form = prepared.argumentForms[index];
+            if (!form)
+                form = &prepareExpression(prepared.arguments[index]);
+            // A literal or variable is copied once, straight into the new Value.
+            const Value* lone = peekLoneOperand(*form, scope);
+            Ref<Value> argument =
+                lone ? Value::createCopy(*lone) : Value::createCopy(evaluate(*form, scope, BlockMode::Run));
             noteStale(*argument, 0);
             calleeScope.set(argumentNameFor(argNames, index), std::move(argument));
         }
@@ -99,7 +109,7 @@ Value call(const Text& token, const Scope& scope) {
     // evaluated: an argument or the body may change the Value a name holds.
     // For a function or builtin named by a variable (OPTIMIZATION) only those
     // parts are copied; anything else is evaluated into a copy as a whole.
-    const Value* named = peekName(prepared.callee, scope);
+    const Value* named = peekLoneOperand(prepared.callee, scope);
     if (named && (named->is(Tag::Func) || named->is(Tag::Cfunc))) {
         Ref<Value> owner = named->owner();
         Text source = named->text;

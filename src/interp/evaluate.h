@@ -7,6 +7,8 @@
 
 namespace brix::interp {
 
+class PreparedExpression;
+
 // Whether a braced block operand runs at once (its "end" value stands for it)
 // or becomes a "func" value. Only the right-hand side of an assignment, a
 // class body and the attribute values of a class snapshot literal make
@@ -26,9 +28,15 @@ value::Value evaluate(const value::Text& text, const value::Scope& scope, BlockM
 // text evaluated once before can take this path.
 bool evaluateInteger(const value::Text& text, const value::Scope& scope, int64_t& result);
 
-// OPTIMIZATION: when `text` (evaluated once before) is a lone variable that
-// `scope` binds, the Value itself, which evaluate would give a copy of;
-// null otherwise.
-const value::Value* peekName(const value::Text& text, const value::Scope& scope);
+// evaluate for an expression already prepared; the caller keeps the
+// prepared form alive.
+value::Value evaluate(const PreparedExpression& expression, const value::Scope& scope, BlockMode mode);
+
+// OPTIMIZATION: when `text` (evaluated once before) is a lone literal or
+// variable, the Value that evaluate would give a copy of (a fresh
+// "unspecified" one for a name nothing binds); null otherwise.
+const value::Value* peekLoneOperand(const value::Text& text, const value::Scope& scope);
+// The same for a prepared expression.
+const value::Value* peekLoneOperand(const PreparedExpression& expression, const value::Scope& scope);
 
 } // namespace brix::interp

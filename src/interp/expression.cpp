@@ -176,18 +176,18 @@ Value evaluate(const Text& text, const Scope& scope, BlockMode mode) {
     return evaluatePrepared(prepareExpression(keep), scope, mode);
 }
 
-const Value* peekName(const Text& text, const Scope& scope) {
+const Value* peekLoneOperand(const PreparedExpression& expression, const Scope& scope) {
+    return expression.loneReadOnly ? peekOperand(expression.operands[expression.stages[0].x], scope) : nullptr;
+}
+
+const Value* peekLoneOperand(const Text& text, const Scope& scope) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
-    if (!prepared)
-        return nullptr;
-    const auto& expression = *static_cast<const PreparedExpression*>(prepared);
-    if (expression.stages.size() != 1)
-        return nullptr;
-    const Stage& stage = expression.stages[0];
-    if (!stage.endsAfterX || stage.negated || stage.xIsZero)
-        return nullptr;
-    const Operand& item = expression.operands[stage.x];
-    return item.kind == OperandKind::Name ? scope.find(item.name) : nullptr;
+    return prepared ? peekLoneOperand(*static_cast<const PreparedExpression*>(prepared), scope) : nullptr;
+}
+
+Value evaluate(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
+    checkStackDepth();
+    return evaluatePrepared(expression, scope, mode);
 }
 
 bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {

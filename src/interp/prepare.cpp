@@ -214,6 +214,7 @@ Ref<PreparedExpression> prepareExpressionText(std::string_view text) {
         const bool integerOperator = stage.op >= Operator::Equal && stage.op <= Operator::Multiply;
         expression->integerCandidate = !stage.negated && !stage.xIsZero && readOnly(stage.x) &&
                                        (stage.endsAfterX || (!stage.yIsMinusOne && integerOperator && readOnly(stage.y)));
+        expression->loneReadOnly = !stage.negated && !stage.xIsZero && stage.endsAfterX && readOnly(stage.x);
     }
     return expression;
 }
