@@ -3,6 +3,7 @@
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "interp/origins.h"
+#include "interp/prepared.h"
 #include "interp/trim.h"
 #include "interp/warnings.h"
 #include "split/splitter.h"
@@ -16,26 +17,20 @@ namespace {
 
 std::vector<Text> splitTokens(const Text& text) { return splitTokensAt(text); }
 
-NameId argumentNameFor(const Value& callee, size_t index) {
-    const auto& names = callee.argNames().get();
+NameId argumentNameFor(const std::vector<std::string>& names, size_t index) {
     if (index < names.size())
         return intern(names[index]);
     return argumentName(index);
 }
 
-} // namespace
-
-Value call(const Text& token, const Scope& scope) {
-    if (token.empty() || token[0] != '$')
-        return Value();
-    checkStackDepth();
-    CallDepthGuard depth;
-    Text keep = token;
-    PreparedCall& prepared = prepareCall(keep);
-    // Keep the prepared call alive even if the text it hangs on goes away.
-    Ref<TextAnnotation> hold(&prepared);
-
-    Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
+// The call once its callee is known: `callee` for its type and method
+// binding, read before anything runs; `owner`, `source` and `argNames` as
+// they were when the callee was evaluated.
+Value callWith(PreparedCall& prepared, const Scope& scope, const Value& callee, const Ref<Value>& owner,
+               const Text& source, const std::vector<std::string>& argNames) {
+    const Tag type = callee.typeName;
+    const bool isMethod = callee.isMethod;
+    const BuiltinFn native = callee.native();
 
     // The caller's entries come first and the arguments replace them. Taking
     // the caller's entries before the arguments are evaluated gives the same
@@ -58,34 +53,69 @@ Value call(const Text& token, const Scope& scope) {
     if (prepared.hasArguments) {
         if (!prepared.argumentsSplit) {
             prepared.arguments = splitTokens(prepared.argumentText);
+            prepared.argumentForms.assign(prepared.arguments.size(), nullptr);
             prepared.argumentsSplit = true;
         }
         for (size_t index = 0; index < prepared.arguments.size(); ++index) {
-            Ref<Value> argument = Value::createCopy(evaluate(prepared.arguments[index], scope, BlockMode::Run));
+            // Prepared when first evaluated, as evaluate would; kept here so
+            // later calls go straight to it.
+            const PreparedExpression*& form = prepared.argumentForms[index];
+            if (!form)
+                form = &prepareExpression(prepared.arguments[index]);
+            // A literal or variable is copied once, straight into the new Value.
+            const Value* lone = peekLoneOperand(*form, scope);
+            Ref<Value> argument =
+                lone ? Value::createCopy(*lone) : Value::createCopy(evaluate(*form, scope, BlockMode::Run));
             noteStale(*argument, 0);
-            calleeScope.set(argumentNameFor(callee, index), std::move(argument));
+            calleeScope.set(argumentNameFor(argNames, index), std::move(argument));
         }
     }
-    if (callee.isMethod)
-        calleeScope.set(names::self, callee.owner() ? callee.owner() : Value::create());
+    if (isMethod)
+        calleeScope.set(names::self, owner ? owner : Value::create());
     if (warningsEnabled) [[unlikely]]
         warnAboutCall(prepared, callee, calleeScope, scope);
 
-    switch (callee.typeName) {
+    switch (type) {
     case Tag::Func: {
-        Text source = callee.text;
         RunResult result = run(prepareBlock(source), &calleeScope, nullptr);
         return std::move(result.returnValue);
     }
     case Tag::Scaffold:
         return instantiate(callee, std::move(calleeScope));
     case Tag::Cfunc:
-        if (callee.native())
-            return callee.native()(calleeScope);
+        if (native)
+            return native(calleeScope);
         return Value();
     default:
         return Value();
     }
+}
+
+} // namespace
+
+Value call(const Text& token, const Scope& scope) {
+    if (token.empty() || token[0] != '$')
+        return Value();
+    checkStackDepth();
+    CallDepthGuard depth;
+    Text keep = token;
+    PreparedCall& prepared = prepareCall(keep);
+    // Keep the prepared call alive even if the text it hangs on goes away.
+    Ref<TextAnnotation> hold(&prepared);
+
+    // What the call reads of the callee is taken when the callee is
+    // evaluated: an argument or the body may change the Value a name holds.
+    // For a function or builtin named by a variable (OPTIMIZATION) only those
+    // parts are copied; anything else is evaluated into a copy as a whole.
+    const Value* named = peekLoneOperand(prepared.callee, scope);
+    if (named && (named->is(Tag::Func) || named->is(Tag::Cfunc))) {
+        Ref<Value> owner = named->owner();
+        Text source = named->text;
+        Cow<std::vector<std::string>> argNames = named->argNames();
+        return callWith(prepared, scope, *named, owner, source, argNames.get());
+    }
+    Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
+    return callWith(prepared, scope, callee, callee.owner(), callee.text, callee.argNames().get());
 }
 
 } // namespace brix::interp

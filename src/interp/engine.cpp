@@ -48,7 +48,7 @@ void Frame::bind(NameId name, Ref<Value> value) {
         definitions_.set(name, std::move(value));
 }
 
-const Scope& Frame::lookupView() const {
+const Scope& Frame::layeredView() const {
     if (!viewValid_) {
         view_ = Scope::layered(definitions_, working_);
         viewValid_ = true;
@@ -108,9 +108,10 @@ void executeStatement(const PreparedStatement& statement, Frame& frame) {
         executeKeyword(statement, frame);
         return;
     case StatementKind::Call: {
-        // The result is discarded; further tokens are ignored.
-        Scope scope = frame.lookupView();
-        call(statement.tokens[0], scope);
+        // The result is discarded; further tokens are ignored. The call
+        // binds nothing in the scope it is given (its callee works on a copy),
+        // so the view itself serves.
+        call(statement.tokens[0], frame.lookupView());
         return;
     }
     case StatementKind::BracketStore: {
@@ -157,6 +158,28 @@ void assignTail(const PreparedStatement& statement, Frame& frame, Value& target,
     if (statement.tokens.size() < 3)
         fail("an assignment needs a target, an operator and a value");
     const std::string& op = statement.tokens[1].str();
+    int64_t quick;
+    if (evaluateInteger(statement.tokens[2], frame.lookupView(), quick)) {
+        // OPTIMIZATION: an integer right-hand side that needs no Value.
+        // Assigning a fresh integer leaves the target a plain integer; so
+        // does integer arithmetic on a plain integer target.
+        if (op.size() == 1) {
+            if (target.isPlainInteger())
+                target.intValue = quick;
+            else
+                target = Value::integer(quick);
+            return;
+        }
+        if (target.isPlainInteger()) {
+            const uint64_t a = static_cast<uint64_t>(target.intValue), b = static_cast<uint64_t>(quick);
+            switch (op[0]) {
+            case '+': target.intValue = static_cast<int64_t>(a + b); return;
+            case '-': target.intValue = static_cast<int64_t>(a - b); return;
+            case '*': target.intValue = static_cast<int64_t>(a * b); return;
+            default: break;
+            }
+        }
+    }
     Value result = evaluate(statement.tokens[2], frame.lookupView(), BlockMode::MakeFunction);
     if (op.size() > 1 && op[0] == '+' && target.is(Tag::String) && result.is(Tag::String)) {
         // OPTIMIZATION: "s += t" on two strings appends in place, which is

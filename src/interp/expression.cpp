@@ -13,6 +13,7 @@ using namespace value;
 namespace {
 
 Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
+Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 
 // What a name that nothing binds reads as: nothing (a fresh value), with a
 // warning when warnings are on. Out of line, so that the reading of bound
@@ -182,6 +183,39 @@ Value evaluate(const Text& text, const Scope& scope, BlockMode mode) {
     }
     Text keep = text;
     return evaluatePrepared(prepareExpression(keep), scope, mode);
+}
+
+const Value* peekLoneOperand(const PreparedExpression& expression, const Scope& scope) {
+    return expression.loneReadOnly ? peekOperand(expression.operands[expression.stages[0].x], scope) : nullptr;
+}
+
+const Value* peekLoneOperand(const Text& text, const Scope& scope) {
+    const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
+    return prepared ? peekLoneOperand(*static_cast<const PreparedExpression*>(prepared), scope) : nullptr;
+}
+
+Value evaluate(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
+    checkStackDepth();
+    return evaluatePrepared(expression, scope, mode);
+}
+
+bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
+    const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
+    if (!prepared)
+        return false;
+    const auto& expression = *static_cast<const PreparedExpression*>(prepared);
+    if (!expression.integerCandidate)
+        return false;
+    const Stage& stage = expression.stages[0];
+    const Value* x = peekOperand(expression.operands[stage.x], scope);
+    if (stage.endsAfterX) {
+        // A lone operand gives a copy of itself: plain only if it is.
+        if (!x->isPlainInteger())
+            return false;
+        result = x->intValue;
+        return true;
+    }
+    return applyIntegerOperator(*x, *peekOperand(expression.operands[stage.y], scope), stage.op, result);
 }
 
 } // namespace brix::interp

@@ -23,7 +23,11 @@ public:
 
     // Every name of W and N, W's Value where both bind it: the scope every
     // expression of the run is evaluated in.
-    const value::Scope& lookupView() const;
+    const value::Scope& lookupView() const {
+        // OPTIMIZATION: while N is empty (a body that has bound nothing new
+        // yet) the view is W itself.
+        return definitions_.empty() ? working_ : layeredView();
+    }
     // Every name of W and N, N's Value where both bind it: the visible scope
     // of a "compare", "each" or "until" body.
     value::Scope blockScope() const { return value::Scope::layered(working_, definitions_); }
@@ -37,6 +41,8 @@ public:
     const uint64_t id;
 
 private:
+    const value::Scope& layeredView() const;
+
     value::Scope working_;
     value::Scope definitions_;
     mutable value::Scope view_;

@@ -33,6 +33,14 @@ Ref<Value> boundName(const PreparedStatement& statement, Frame& frame, const cha
 
 Value evaluateIn(Frame& frame, const Text& text) { return evaluate(text, frame.lookupView(), BlockMode::Run); }
 
+// asInteger of evaluateIn, without a Value when the expression allows.
+int64_t integerIn(Frame& frame, const Text& text) {
+    int64_t quick;
+    if (evaluateInteger(text, frame.lookupView(), quick))
+        return quick;
+    return asInteger(evaluateIn(frame, text));
+}
+
 // Ends this run with the result of a body run that ended.
 void passOnEnd(Frame& frame, RunResult& body) {
     frame.result.returnValue = std::move(body.returnValue);
@@ -54,7 +62,7 @@ void executeEnd(const PreparedStatement& statement, Frame& frame) {
 
 void executeCompare(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "compare");
-    if (asInteger(evaluateIn(frame, token(statement, 0, "compare"))) == 0)
+    if (integerIn(frame, token(statement, 0, "compare")) == 0)
         return;
     Scope block = frame.blockScope();
     RunResult result = run(prepareBlock(body), &block, nullptr);
@@ -109,7 +117,7 @@ void executeUntil(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "until");
     Scope block = frame.blockScope();
     block.compact(); // as in "each"
-    while (asInteger(evaluateIn(frame, condition)) != 0) {
+    while (integerIn(frame, condition) != 0) {
         RunResult result = run(prepareBlock(body), &block, &block);
         if (result.ended) {
             passOnEnd(frame, result);
@@ -138,12 +146,12 @@ void executeIndex(const PreparedStatement& statement, Frame& frame) {
     const Text& position = token(statement, 1, "index");
     token(statement, 2, "index");
     if (target->is(Tag::List)) {
-        int64_t n = asInteger(evaluateIn(frame, position));
+        int64_t n = integerIn(frame, position);
         size_t at = checkedPosition(n, target->items.size(), "index");
         frame.bind(statement.names[2], Ref<Value>(target->items[at]));
         return;
     }
-    int64_t n = asInteger(evaluateIn(frame, position));
+    int64_t n = integerIn(frame, position);
     size_t at = checkedPosition(n, target->text.size(), "index");
     frame.bind(statement.names[2], Value::createCopy(Value::string(std::string(1, target->text[at]))));
 }
@@ -165,7 +173,7 @@ void executeWhere(const PreparedStatement& statement, Frame& frame) {
 
 void executeRemove(const PreparedStatement& statement, Frame& frame) {
     Ref<Value> target = boundName(statement, frame, "remove");
-    int64_t n = asInteger(evaluateIn(frame, token(statement, 1, "remove")));
+    int64_t n = integerIn(frame, token(statement, 1, "remove"));
     size_t at = checkedPosition(n, target->items.size(), "remove");
     auto& elements = target->items.mutate();
     elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(at));

@@ -227,6 +227,19 @@ Ref<PreparedExpression> prepareExpressionText(std::string_view text, SourceLocat
         hasPending = true;
         pending = operatorFromText(tokens[next++]);
     }
+    // Whether the expression may give an integer without running code: one
+    // stage of literals and variables whose operator works on integers.
+    if (expression->stages.size() == 1) {
+        const Stage& stage = expression->stages[0];
+        auto readOnly = [&](uint32_t index) {
+            OperandKind kind = expression->operands[index].kind;
+            return kind == OperandKind::Literal || kind == OperandKind::Name;
+        };
+        const bool integerOperator = stage.op >= Operator::Equal && stage.op <= Operator::Multiply;
+        expression->integerCandidate = !stage.negated && !stage.xIsZero && readOnly(stage.x) &&
+                                       (stage.endsAfterX || (!stage.yIsMinusOne && integerOperator && readOnly(stage.y)));
+        expression->loneReadOnly = !stage.negated && !stage.xIsZero && stage.endsAfterX && readOnly(stage.x);
+    }
     return expression;
 }
 

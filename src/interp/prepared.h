@@ -58,6 +58,13 @@ class PreparedExpression final : public value::TextAnnotation {
 public:
     std::vector<Operand> operands;
     std::vector<Stage> stages;
+    // One stage, not negated, of literals and variables only, with no
+    // operator or one that integers take without conversion ("+", "-", "*",
+    // a comparison): its result may be an integer read without a Value.
+    bool integerCandidate = false;
+    // One lone literal or variable, not negated: its value is a copy of
+    // what that operand reads.
+    bool loneReadOnly = false;
 };
 
 enum class Keyword : uint8_t { Compare, Each, Until, End, Add, Remove, List, Where, Index, Exec, Also, Class, Delete };
@@ -97,6 +104,9 @@ public:
     value::Text argumentText;
     bool argumentsSplit = false;
     std::vector<value::Text> arguments; // split when the call first needs them
+    // The prepared form of each argument, taken when it is first evaluated
+    // (kept by the argument's own text, which this call keeps).
+    std::vector<const PreparedExpression*> argumentForms;
     bool hasVariableList = false;
     value::Text variableListText;
     bool variableListSplit = false;

@@ -146,12 +146,7 @@ std::vector<std::pair<NameId, Value*>> Scope::entriesInNameOrder() const {
     return result;
 }
 
-Scope Scope::withBuiltinsInstalled() const {
-    if (explicitBuiltinNames_ == 0) {
-        Scope result = *this;
-        result.includesBuiltins_ = true;
-        return result;
-    }
+Scope Scope::withBuiltinsReplacingOwnEntries() const {
     // Rare: some builtin name was rebound; drop those entries so the builtins show.
     Scope result = Scope::withBuiltins();
     forEach([&](NameId name, Value* value) {

@@ -89,7 +89,14 @@ public:
 
     // This Scope with every GlobalBuiltins entry put in, replacing entries of
     // the same names: the working scope a run starts from.
-    Scope withBuiltinsInstalled() const;
+    Scope withBuiltinsInstalled() const {
+        if (explicitBuiltinNames_ == 0) {
+            Scope result = *this;
+            result.includesBuiltins_ = true;
+            return result;
+        }
+        return withBuiltinsReplacingOwnEntries();
+    }
     // Folds a larger overlay into the base. Copies taken afterwards share
     // the base and start overlays of their own that stay small: a call's
     // scope, a copy of its caller's lookup view with the arguments added,
@@ -113,6 +120,8 @@ public:
     ScopeBuffer* overlayBuffer() const { return overlay_.get(); }
 
 private:
+    // withBuiltinsInstalled when some builtin name has an entry of its own.
+    Scope withBuiltinsReplacingOwnEntries() const;
     Value* findExplicit(NameId name) const;
     bool inOverlay(NameId name) const;
     void fold() const;

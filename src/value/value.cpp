@@ -77,10 +77,7 @@ void RareFields::traverse(GcVisitor visit, void* context) {
 
 void RareFields::dropReferences() { owner = Ref<Value>(); }
 
-const RareFields& Value::noRareFields() {
-    static const RareFields* none = new RareFields(GcNode::Tracking::None);
-    return *none;
-}
+const RareFields* const Value::noRareFields = new RareFields(GcNode::Tracking::None);
 
 RareFields& Value::rare() {
     if (!rare_)
@@ -226,10 +223,20 @@ void Value::traverse(GcVisitor visit, void* context) {
         visit(rare_.get(), context);
     if (items.buffer())
         visit(items.buffer(), context);
-    if (attrs.baseBuffer())
-        visit(attrs.baseBuffer(), context);
-    if (attrs.overlayBuffer())
-        visit(attrs.overlayBuffer(), context);
+    if (attrs.table())
+        visit(attrs.table(), context);
+}
+
+void AttributeTable::traverse(GcVisitor visit, void* context) {
+    if (scope.baseBuffer())
+        visit(scope.baseBuffer(), context);
+    if (scope.overlayBuffer())
+        visit(scope.overlayBuffer(), context);
+}
+
+const Scope& Attributes::none() {
+    static const Scope* instance = new Scope();
+    return *instance;
 }
 
 void Value::dropReferences() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "split/statements.h"
+#include "value/attributes.h"
 #include "value/cow.h"
 #include "value/gc.h"
 #include "value/pool.h"
@@ -217,7 +218,7 @@ public:
     // An integer with nothing else in it: what a fresh integer looks like.
     bool isPlainInteger() const {
         return typeName == Tag::Integer && !isMethod && (!rare_ || rare_->empty()) && text.empty() &&
-               floatValue == 0.0L && items.empty() && attrs.size() == 0;
+               floatValue == 0.0L && items.empty() && attrs.empty();
     }
     bool isNumeric() const { return typeName == Tag::Integer || typeName == Tag::Float; }
 
@@ -235,11 +236,17 @@ public:
     Text text;
     const Cow<std::vector<std::string>>& argNames() const { return rareOrNone().argNames; }
     int64_t intValue = 0;
-    long double floatValue = 0.0L;
     ItemList items;
-    Scope attrs;
+    Attributes attrs;
     BuiltinFn native() const { return rareOrNone().native; }
     const Ref<ClassCache>& primary() const { return rareOrNone().primary; }
+
+private:
+    Ref<RareFields> rare_;
+
+public:
+    // Last: its 16-byte alignment then costs no padding in between.
+    long double floatValue = 0.0L;
 
     // The rare fields, writable: made on first use, copied first when shared.
     RareFields& rare();
@@ -252,10 +259,11 @@ public:
 
 private:
     explicit Value(Tracking tracking) : GcNode(tracking) {}
-    const RareFields& rareOrNone() const { return rare_ ? *rare_ : noRareFields(); }
-    static const RareFields& noRareFields();
-
-    Ref<RareFields> rare_;
+    const RareFields& rareOrNone() const { return rare_ ? *rare_ : *noRareFields; }
+    // The rare fields of a Value that has none. Read by every Value that
+    // asks for a rare field, so a plain pointer (made once, never
+    // destroyed) rather than a function-local static.
+    static const RareFields* const noRareFields;
 
     void copyFields(const Value& other);
     void moveFields(Value& other);
