@@ -124,6 +124,25 @@ def main():
                  "C((n 2) (twice {end ((self -> 'n') * 2)}))", "C((a) (b 1))", "C((a 1) (a 2))",
                  "C((l (1 (2 C((z 0))))) (f 1.5))"]:
         save(folders["class_snapshot"], seed)
+    # Nesting at the limit of 1000 levels and past it, within the 4096 bytes
+    # an input may have: lists to the limit and one past, parentheses in a
+    # string that are no nesting of lists, objects (two parentheses a level)
+    # as deep as fits, and text far too deep.
+    for seed in ["(" * 1000 + "1" + ")" * 1000, "(" * 1001 + ")" * 1001,
+                 "((\"" + "(" * 1500 + ")" * 1500 + "\"))", "(" * 2040 + ")" * 2040]:
+        save(folders["list_text"], seed)
+    for seed in ["C((a " * 580 + "1" + "))" * 580, "C((a " + "(" * 2040 + ")" * 2040 + "))",
+                 "C((l " + "(" * 999 + ")" * 999 + "))"]:
+        save(folders["class_snapshot"], seed)
+    # Source nested to the limit and one past, and runaway recursion of each
+    # kind (the confined interpreter's budget ends it there).
+    for seed in ["x = " + "(" * 1000 + "1" + ")" * 1000 + "\n$print$(x)\n", "x = " + "(" * 1001 + "1" + ")" * 1001,
+                 "f = " + "{" * 1001 + "}" * 1001, "compare 1 {\n" * 250 + "x = 1\n" + "}\n" * 250,
+                 "f = {\n  x = $f$(1)\n}\n$f$(1)\n", "t = \"exec t\"\nexec t\n", "also \"main\"\n",
+                 "t = \"$eval$(t)\"\nx = $eval$(t)\n", "class K {\n  x = $K\n}\ny = $K\n",
+                 "l = $decodelist$(((\"(\" * 1001) + (\")\" * 1001)))\n"]:
+        save(folders["run"], seed)
+        save(folders["split"], seed)
     for seed in ["", "Zg==", "Zm8=", "Zm9v", "Zm9vYmFy", "AGEA", "//79", "Zg=v", "Zm9v===="]:
         save(folders["base64"], seed)
     for seed in ["", "065066067", "000255", "0650", "-56", "999", " 7", "06x", "+01"]:

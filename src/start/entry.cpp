@@ -32,7 +32,7 @@ namespace {
 // uses are ever committed, but the whole size takes address space: under a
 // cap on it (ulimit -v) the largest cannot be had, and a smaller one still
 // beats the few MiB of the process's own stack. A BRIX function recursing
-// 100,000 calls deep needs about 256 MiB (400 MiB in a debug build).
+// 100,000 calls deep needs about 240 MB of it (350 MB in a debug build).
 constexpr size_t stackSizes[] = {size_t(4) << 30,   size_t(2) << 30,   size_t(1) << 30,  size_t(512) << 20,
                                  size_t(256) << 20, size_t(128) << 20, size_t(64) << 20, size_t(32) << 20};
 

@@ -24,9 +24,10 @@ void runProgramFileInstead(std::string path);
 int runInterpreter();
 
 // Runs `runInterpreter` on a stack large enough for deep BRIX recursion (the
-// main thread's, switched to one mapped for it, or else a thread's) and ends
-// the process with the exit status (output flushed). Only when no large stack
-// can be had does it run on this one and give the status back.
+// main thread's, switched to one mapped for it, or else a thread's; the
+// largest size that can be had, down to 32 MiB) and ends the process with the
+// exit status (output flushed). Only when no such stack can be had does it
+// run on this one, guarded by its real size, and give the status back.
 int runOnLargeStack();
 
 } // namespace brix::start

@@ -194,3 +194,25 @@ TEST_F(ClassSnapshot, ReadsValuesThroughTheGivenReader) {
     EXPECT_EQ(attribute(object, "f")->text.str(), "evaluated");
     EXPECT_TRUE(attribute(object, "g")->isMethod);
 }
+
+// Objects nest two parentheses a level in their text ("C(" and the entry's),
+// so a text may hold twice as many as the limit on levels: objects nested
+// 1000 deep read back, one more fails, and far more fail at once.
+TEST_F(ClassSnapshot, ReadsObjectsNestedToTheLimit) {
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int level = 1; level < levels; ++level)
+            text += "C((a ";
+        text += "C((s \"deepest\"))";
+        for (int level = 1; level < levels; ++level)
+            text += "))";
+        return text;
+    };
+    const std::string text = nested(1000);
+    const Value object = readClassSnapshot(text);
+    EXPECT_EQ(writeClassSnapshot(object.attrs), text);
+
+    const std::string message = "lists or objects nested more than 1000 levels deep";
+    EXPECT_EQ(readFailure(nested(1001)), message);
+    EXPECT_EQ(readFailure(nested(100000)), message);
+}

@@ -246,3 +246,40 @@ TEST_F(ListText, BoundsTheNesting) {
     // A failure leaves the level count where it was.
     EXPECT_EQ(writeListText(readListText(deepText)), deepText);
 }
+
+namespace {
+
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int time = 0; time < times; ++time)
+        text += piece;
+    return text;
+}
+
+} // namespace
+
+// Text nested far past the limit fails with the same error as text one
+// level past it, found before any level is read; within the limit the
+// nesting is only counted where lists and objects nest.
+TEST_F(ListText, RefusesTextFarTooDeepAtOnce) {
+    const std::string message = "lists or objects nested more than 1000 levels deep";
+    EXPECT_EQ(readFailure(std::string(500000, '(') + std::string(500000, ')')), message);
+    EXPECT_EQ(readFailure("(1 " + std::string(3000, '(') + std::string(3000, ')') + ")"), message);
+    EXPECT_EQ(readFailure(repeated("(C((a ", 1001) + "1" + repeated(")))", 1001)), message);
+
+    // 1000 levels around a long run of elements: every level is read from
+    // the one text, and the elements come back whole.
+    const std::string elements = repeated("12345 ", 20000) + "6";
+    Elements deep = readListText(std::string(1000, '(') + elements + std::string(1000, ')'));
+    Ref<Value> level(deep[0].box());
+    for (int depth = 2; depth < 1000; ++depth)
+        level = level->items[0];
+    ASSERT_EQ(level->items.size(), 20001u);
+    EXPECT_EQ(level->items[20000]->intValue, 6);
+
+    // Parentheses inside a string of a nested list are counted by the
+    // splitter but are no nesting of lists.
+    const std::string deepString = "\"" + std::string(1500, '(') + std::string(1500, ')') + "\"";
+    Elements withString = readListText("((" + deepString + "))");
+    EXPECT_EQ(withString[0].box()->items[0]->text.str(), deepString.substr(1, 3000));
+}

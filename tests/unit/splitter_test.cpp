@@ -4,12 +4,17 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "split/splitter.h"
 #include "support/reference_splitter.h"
 #include "value/output.h"
 
+using brix::split::BracketMap;
+using brix::split::NestingError;
 using brix::split::ParserError;
+using brix::split::splitFirstStatement;
 using brix::split::splitStatements;
 using brix::split::StatementList;
 
@@ -219,6 +224,111 @@ TEST(Splitter, CutsWhereTheRulesTakenByteByByteCut) {
         for (char& c : text)
             c = alphabet[random() % alphabet.size()];
         ASSERT_EQ(outcomeOf(fast, text), outcomeOf(reference, text)) << text;
+    }
+}
+
+TEST(Splitter, StopsAtNestingDeeperThanAllowed) {
+    const auto nested = [](size_t depth, char open, char close, const std::string& inside = "x") {
+        return std::string(depth, open) + inside + std::string(depth, close);
+    };
+    struct DepthCase {
+        const char* what;
+        std::string text;
+        bool tooDeep;
+    };
+    const DepthCase cases[] = {
+        {"groups at the limit", "a = " + nested(1000, '(', ')'), false},
+        {"groups one past it", "a = " + nested(1001, '(', ')'), true},
+        {"blocks at the limit", nested(1000, '{', '}'), false},
+        {"blocks one past it", nested(1001, '{', '}'), true},
+        {"far too deep and never closed", std::string(100000, '('), true},
+        {"after other statements", "a\nb = 1\n" + nested(1001, '(', ')'), true},
+        // Only what the splitter counts is nesting.
+        {"parentheses in a quote", "\"" + nested(2000, '(', ')') + "\"", false},
+        {"parentheses in a block", "{" + nested(2000, '(', ')') + "}", false},
+        {"braces in a group", "(" + nested(2000, '{', '}') + ")", false},
+        {"many groups side by side", [] {
+             std::string text;
+             for (int group = 0; group < 5000; ++group)
+                 text += "(((x))) ";
+             return text;
+         }(),
+         false},
+    };
+    for (const DepthCase& test : cases) {
+        if (test.tooDeep) {
+            EXPECT_THROW(splitStatements(test.text), NestingError) << test.what;
+            EXPECT_THROW(splitFirstStatement(test.text), NestingError) << test.what;
+        } else {
+            EXPECT_NO_THROW(splitStatements(test.text)) << test.what;
+            EXPECT_NO_THROW(splitFirstStatement(test.text)) << test.what;
+        }
+    }
+    EXPECT_THROW(splitStatements("((x))", 0, 1), NestingError);
+    EXPECT_NO_THROW(splitStatements("(x) (y)", 0, 1));
+    try {
+        splitStatements(nested(1001, '(', ')'));
+        ADD_FAILURE() << "no error";
+    } catch (const NestingError& error) {
+        EXPECT_EQ(std::string(error.what()), "braces or parentheses nested more than 1000 levels deep");
+    }
+}
+
+// What the first statement comes to: its tokens, the parser error's
+// counters, or "too deep".
+struct FirstOutcome {
+    std::optional<brix::split::Statement> tokens;
+    std::string error;
+    bool operator==(const FirstOutcome&) const = default;
+};
+
+template <class Split> FirstOutcome firstOutcomeOf(Split split) {
+    try {
+        return {split(), ""};
+    } catch (const ParserError& error) {
+        return {std::nullopt, error.message()};
+    } catch (const NestingError&) {
+        return {std::nullopt, "too deep"};
+    }
+}
+
+// The first statement as views into the text, and with a map of brackets
+// that lets the scan pass over whole groups, cuts and fails exactly as the
+// whole split does.
+TEST(Splitter, FirstStatementAsViewsCutsAsTheWholeSplit) {
+    const auto check = [](const std::string& text, int maxDepth) {
+        const FirstOutcome whole = firstOutcomeOf([&] { return splitStatements(text, 0, maxDepth).front(); });
+        const auto asStrings = [](const std::vector<std::string_view>& views) {
+            return brix::split::Statement(views.begin(), views.end());
+        };
+        const FirstOutcome views = firstOutcomeOf([&] { return asStrings(splitFirstStatement(text, maxDepth)); });
+        // The map covers a larger text around this one, as a reader's map of
+        // the outermost text covers every level inside it; unbalanced
+        // brackets around it must not lead the scan astray.
+        const std::string around = "((x " + text + " }(";
+        const BracketMap map(around);
+        const std::string_view inside = std::string_view(around).substr(4, text.size());
+        const FirstOutcome mapped =
+            firstOutcomeOf([&] { return asStrings(splitFirstStatement(inside, maxDepth, &map)); });
+        return whole == views && whole == mapped;
+    };
+    const std::string tricky[] = {
+        "a (b c) d",     "(a) (b (c)) \"(\" ')'", "{ ( } ) x",      "( { ) } x", "(a)b (c)\nd (e",
+        "((a) (b)) c)",  "x \"(\" (y)",           "'(' ) ( '",       "(((",       "{{{}}",
+        "(a\nb) c\nd",   "  (a)  (b) ",           "f = {\n (x)\n}", "",          "(1 2 (3 4) \"5 6\")",
+    };
+    for (const std::string& text : tricky)
+        for (int maxDepth : {1, 2, 1000})
+            EXPECT_TRUE(check(text, maxDepth)) << text << " at most " << maxDepth;
+
+    const std::string alphabet = "{}()\"' \t\nab";
+    std::mt19937 random(54321);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 40, ' ');
+        for (char& c : text)
+            c = alphabet[random() % alphabet.size()];
+        const int maxDepth = static_cast<int>(random() % 4) + 1;
+        ASSERT_TRUE(check(text, maxDepth)) << text << " at most " << maxDepth;
     }
 }
 
