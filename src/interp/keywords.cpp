@@ -70,6 +70,29 @@ void executeCompare(const PreparedStatement& statement, Frame& frame) {
         passOnEnd(frame, result);
 }
 
+// OPTIMIZATION for "each" over integers: the Value that "element" names
+// for the element before `index` moves on to the element at `index`, when
+// nothing but that element's slot and the loop's "element" holds it and it
+// is still a plain integer, and the element at `index` is kept as an
+// integer. The earlier slot goes back to holding its integer. Nothing can
+// tell this from giving the element at `index` a Value of its own (no other
+// holder saw the Value), and it spares making one and dropping the other.
+// Leaves "element" bound to the element at `index` and says true when done.
+bool passElementValueOn(const ItemList& elements, size_t index, const Scope& block) {
+    ListSlot& previous = elements.slotAt(index - 1);
+    ListSlot& next = elements.slotAt(index);
+    Value* value = previous.held();
+    if (!next.isInteger() || !value || value->refCount() != 2 || value->pendingTrim || !value->isPlainInteger() ||
+        block.find(names::element) != value)
+        return false;
+    Ref<Value> keep(value);
+    previous = ListSlot::integer(value->intValue);
+    value->intValue = next.integerValue();
+    next = ListSlot(std::move(keep));
+    elements.buffer()->mayTidy = true;
+    return true;
+}
+
 void executeEach(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "each");
     Value collection = evaluateIn(frame, token(statement, 0, "each"));
@@ -98,9 +121,17 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     // a Value behind for each of them.
     ItemList elements = collection.items;
     for (size_t index = 0; index < elements.size(); ++index) {
-        const bool goOn = runBody(Ref<Value>(elements[index]));
-        if (index > 0)
-            elements.slotAt(index - 1).unboxIfUnshared();
+        bool goOn;
+        if (index > 0 && passElementValueOn(elements, index, block)) {
+            RunResult result = run(prepareBlock(body), &block, nullptr);
+            if (result.ended)
+                passOnEnd(frame, result);
+            goOn = !result.ended;
+        } else {
+            goOn = runBody(Ref<Value>(elements[index]));
+            if (index > 0)
+                elements.slotAt(index - 1).unboxIfUnshared();
+        }
         if (!goOn) {
             block = Scope();
             elements.slotAt(index).unboxIfUnshared();
