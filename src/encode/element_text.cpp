@@ -39,10 +39,14 @@ std::vector<std::string_view> splitNestedText(std::string_view text) {
 }
 
 BracketMapScope::BracketMapScope(std::string_view text) : previous_(activeMap) {
-    // Short texts are split faster than they are mapped, and a map's indexes
-    // are 32 bits.
-    constexpr size_t shortest = 4096;
-    if ((activeMap && activeMap->covers(text)) || text.size() < shortest || text.size() >= UINT32_MAX)
+    // Only text that nests a few levels deep gets a map: a few levels cost
+    // only a few scans more, and a flat text need not pay for one. Short
+    // texts are split faster than they are mapped, and a map's indexes are
+    // 32 bits.
+    constexpr int mappedFromLevel = 8;
+    constexpr size_t shortest = 1024;
+    if (nestingLevel < mappedFromLevel || (activeMap && activeMap->covers(text)) || text.size() < shortest ||
+        text.size() >= UINT32_MAX)
         return;
     map_ = std::make_unique<split::BracketMap>(text);
     activeMap = map_.get();

@@ -43,10 +43,11 @@ class NestingGuard {
 // with the error nestedTooDeep gives, rather than a thousand levels later.
 std::vector<std::string_view> splitNestedText(std::string_view text);
 
-// Maps the brackets of a list or object text being read, for as long as it
-// lives, unless a text it lies in is mapped already: every level nested in it
-// then passes over the groups inside at once, so that reading costs time
-// linear in the text's length rather than in length times depth.
+// Maps the brackets of a list or object text being read a few levels deep,
+// for as long as it lives, unless a text it lies in is mapped already: every
+// level nested in it then passes over the groups inside at once, so that
+// reading costs time linear in the text's length rather than in length times
+// depth. Construct it after the level's NestingGuard.
 class BracketMapScope {
 public:
     explicit BracketMapScope(std::string_view text);

@@ -184,9 +184,10 @@ void scan(std::string_view text, int debugLevel, int maxDepth, Sink& sink, const
         // within the text, is passed over to its closing byte: inside it only
         // its own kind of bracket counts, as in the map.
         if (map && !openBefore && (c == '(' || c == '{')) {
-            const uint32_t closing = map->closing(offset + index);
+            const BracketMap::Group group = map->group(offset + index);
+            const size_t closing = group.closing;
             if (closing != 0 && closing - offset < text.size()) {
-                if (map->depth(offset + index) > maxDepth)
+                if (group.depth > static_cast<uint32_t>(maxDepth))
                     throw NestingError(maxDepth);
                 sink.take(index);
                 sink.takeRun(index + 1, closing - offset);
@@ -250,32 +251,37 @@ std::vector<std::string_view> splitFirstStatement(std::string_view text, int max
     return sink.result();
 }
 
-BracketMap::BracketMap(std::string_view text) : base_(text), closing_(text.size(), 0), depth_(text.size(), 0) {
+BracketMap::BracketMap(std::string_view text) : base_(text) {
     // One stack per kind: parentheses and braces are each counted as if the
-    // other kind were ordinary bytes. An entry is an opening bracket and the
-    // deepest nesting found inside it so far.
-    struct Open {
-        uint32_t index;
-        uint32_t inner;
-    };
-    std::vector<Open> parens, braces;
+    // other kind were ordinary bytes. A stack holds the entries of the
+    // brackets still open; an entry's depth grows with what closes inside it.
+    std::vector<uint32_t> parens, braces;
     for (uint32_t index = 0; index < text.size(); ++index) {
         const char c = text[index];
-        std::vector<Open>* stack = c == '(' || c == ')' ? &parens : c == '{' || c == '}' ? &braces : nullptr;
+        std::vector<uint32_t>* stack = c == '(' || c == ')' ? &parens : c == '{' || c == '}' ? &braces : nullptr;
         if (!stack)
             continue;
         if (c == '(' || c == '{') {
-            stack->push_back({index, 0});
+            stack->push_back(static_cast<uint32_t>(groups_.size()));
+            groups_.push_back({index, 0, 1});
         } else if (!stack->empty()) {
-            const Open open = stack->back();
+            Group& group = groups_[stack->back()];
             stack->pop_back();
-            closing_[open.index] = index;
-            const uint32_t depth = open.inner + 1;
-            depth_[open.index] = static_cast<uint16_t>(std::min<uint32_t>(depth, UINT16_MAX));
-            if (!stack->empty())
-                stack->back().inner = std::max(stack->back().inner, depth);
+            group.closing = index;
+            if (!stack->empty()) {
+                Group& outer = groups_[stack->back()];
+                outer.depth = std::max(outer.depth, group.depth + 1);
+            }
         }
     }
+}
+
+BracketMap::Group BracketMap::group(size_t index) const {
+    auto found = std::lower_bound(groups_.begin(), groups_.end(), index,
+                                  [](const Group& group, size_t at) { return group.open < at; });
+    if (found == groups_.end() || found->open != index)
+        return {static_cast<uint32_t>(index), 0, 0};
+    return *found;
 }
 
 } // namespace brix::split

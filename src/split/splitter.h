@@ -46,16 +46,21 @@ public:
         return text.data() >= base_.data() && text.data() + text.size() <= base_.data() + base_.size();
     }
     // For the opening bracket at `index` of the mapped text: the index of its
-    // closing one, or 0 when it never closes.
-    uint32_t closing(size_t index) const { return closing_[index]; }
-    // Its depth of nesting, itself included (at most 65535).
-    uint16_t depth(size_t index) const { return depth_[index]; }
+    // closing one, or 0 when it never closes, and its depth of nesting,
+    // itself included (at most 65535).
+    struct Group {
+        uint32_t open;
+        uint32_t closing;
+        uint32_t depth;
+    };
+    Group group(size_t index) const;
     size_t offsetOf(std::string_view text) const { return static_cast<size_t>(text.data() - base_.data()); }
 
 private:
     std::string_view base_;
-    std::vector<uint32_t> closing_;
-    std::vector<uint16_t> depth_;
+    // One entry per opening bracket, in text order: the map takes room by
+    // the brackets of the text, not by its length.
+    std::vector<Group> groups_;
 };
 
 // The tokens of the first statement of `text`, as splitStatements cuts them,
