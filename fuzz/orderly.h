@@ -22,13 +22,19 @@ namespace brix::fuzz {
 
 // Runs `body` and accepts the orderly ends of reading or running BRIX text,
 // the ones the program entry turns into exit status 1 or 51: BrixError, the
-// conversions' std::invalid_argument and std::out_of_range with the message
-// "stoi" or "stold", a file-system error and the splitter's ParserError.
+// conversions' std::invalid_argument and std::out_of_range whose message is
+// "stoi" or "stold" with its detail after ": ", a file-system error and the
+// splitter's ParserError.
 // Any other exception (a std::length_error, an out_of_range from a container)
 // is a fault in the interpreter and aborts. Returns true when `body` finished
 // without an error.
 template <class Body> bool runOrderly(Body&& body) {
-    auto isConversionMessage = [](std::string_view message) { return message == "stoi" || message == "stold"; };
+    auto isConversionMessage = [](std::string_view message) {
+        for (std::string_view name : {"stoi", "stold"})
+            if (message == name || (message.starts_with(name) && message.substr(name.size()).starts_with(": ")))
+                return true;
+        return false;
+    };
     try {
         body();
         return true;
