@@ -97,7 +97,9 @@ Descriptor createTemporaryBeside(const std::string& target, std::string& tempora
     std::string folder = folderOf(target);
     // A long name is shortened, so that the temporary name stays within
     // what a folder entry may hold.
-    std::string stem = "." + lastComponent(target).substr(0, 64) + ".brix-" + std::to_string(::getpid()) + "-";
+    std::string stem = ".";
+    stem += lastComponent(target).substr(0, 64);
+    stem += ".brix-" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporaryPath = folder + "/" + stem + std::to_string(counter++);
         int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
