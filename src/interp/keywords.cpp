@@ -95,12 +95,14 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     // list. An element kept as a plain integer gets its Value only while the
     // body runs with it, and goes back to being an integer when nothing else
     // took hold of it, so a loop over a long list of numbers does not leave
-    // a Value behind for each of them.
+    // a Value behind for each of them. Such a Value, once given back, serves
+    // for a later element: nothing could tell it from a new one.
     ItemList elements = collection.items;
+    Ref<Value> spare;
     for (size_t index = 0; index < elements.size(); ++index) {
-        const bool goOn = runBody(Ref<Value>(elements[index]));
+        const bool goOn = runBody(Ref<Value>(elements.take(index, spare)));
         if (index > 0)
-            elements.slotAt(index - 1).unboxIfUnshared();
+            spare = elements.slotAt(index - 1).unboxIfUnshared();
         if (!goOn) {
             block = Scope();
             elements.slotAt(index).unboxIfUnshared();
@@ -137,7 +139,7 @@ void executeAdd(const PreparedStatement& statement, Frame& frame) {
     ListSlot element = ListSlot::copyOf(std::move(item));
     if (Value* held = element.held())
         noteStale(*held, 0);
-    target->items.mutate().push_back(std::move(element));
+    target->items.append(std::move(element));
     noteStale(*target, frame.id);
 }
 
