@@ -16,6 +16,7 @@ void ListBuffer::traverse(GcVisitor visit, void* context) {
             visit(value, context);
     }
     mayReference = references;
+    CycleCollector::noteWalked(elements.size());
 }
 
 void ListBuffer::tidy() {
@@ -31,6 +32,7 @@ void ListBuffer::tidy() {
             pending = true;
     }
     mayTidy = pending;
+    CycleCollector::noteWalked(elements.size());
 }
 
 void ListBuffer::dropReferences() {
@@ -128,7 +130,7 @@ const std::vector<ListSlot>& ItemList::none() {
     return instance;
 }
 
-std::vector<ListSlot>& ItemList::writable() {
+std::vector<ListSlot>& ItemList::separate() {
     if (!buffer_) {
         buffer_ = new ListBuffer();
     } else if (buffer_->refCount() > 1) {
@@ -153,15 +155,6 @@ std::vector<ListSlot>& ItemList::mutate() {
     return elements;
 }
 
-void ItemList::append(ListSlot element) {
-    // An integer kept in place references nothing: appending one does not
-    // make the next collection walk the list.
-    if (!element.isInPlace()) {
-        mutate().push_back(std::move(element));
-        return;
-    }
-    writable().push_back(std::move(element));
-}
 
 RareFields::RareFields(Tracking tracking) : GcNode(tracking) {}
 

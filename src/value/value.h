@@ -165,7 +165,14 @@ public:
     // Writable elements; copies the storage first when it is shared.
     std::vector<ListSlot>& mutate();
     // Appends one element (copying the storage first when it is shared).
-    void append(ListSlot element);
+    void append(ListSlot element) {
+        // An integer kept in place references nothing: appending one does
+        // not make the next collection walk the list.
+        if (element.isInPlace())
+            writable().push_back(std::move(element));
+        else
+            mutate().push_back(std::move(element));
+    }
     void clear() { buffer_ = Ref<ListBuffer>(); }
     ListBuffer* buffer() const { return buffer_.get(); }
 
@@ -190,7 +197,12 @@ public:
 private:
     static const std::vector<ListSlot>& none();
     // The storage made or copied for writing, references left as they were.
-    std::vector<ListSlot>& writable();
+    std::vector<ListSlot>& writable() {
+        if (buffer_ && buffer_->refCount() == 1)
+            return buffer_->elements;
+        return separate();
+    }
+    std::vector<ListSlot>& separate();
     Ref<ListBuffer> buffer_;
 };
 
