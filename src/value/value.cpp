@@ -1,5 +1,7 @@
 #include "value/value.h"
 
+#include <algorithm>
+
 namespace brix::value {
 
 void ListBuffer::traverse(GcVisitor visit, void* context) {
@@ -125,21 +127,44 @@ void ListSlot::share() {
     bits_ = reinterpret_cast<uintptr_t>(shared) | cellTag;
 }
 
+namespace {
+
+// Before a list's storage is copied: the two lists part, but their elements
+// stay the same Values. An integer kept in place moves into a cell both
+// storages share, and whichever list makes its Value first makes it for both.
+void shareElements(ListBuffer& source) {
+    for (ListSlot& element : source.elements)
+        element.share();
+    source.touched();
+}
+
+} // namespace
+
 const std::vector<ListSlot>& ItemList::none() {
     static const std::vector<ListSlot> instance;
     return instance;
+}
+
+void ItemList::reverse() {
+    if (!buffer_)
+        return;
+    if (buffer_->refCount() == 1) {
+        std::reverse(buffer_->elements.begin(), buffer_->elements.end());
+        return;
+    }
+    // As in separate(), but the copy is written in reverse order at once.
+    shareElements(*buffer_);
+    Ref<ListBuffer> copy = new ListBuffer();
+    copy->elements.assign(buffer_->elements.rbegin(), buffer_->elements.rend());
+    copy->touched();
+    buffer_ = copy;
 }
 
 std::vector<ListSlot>& ItemList::separate() {
     if (!buffer_) {
         buffer_ = new ListBuffer();
     } else if (buffer_->refCount() > 1) {
-        // The two lists part, but their elements stay the same Values: an
-        // integer kept in place moves into a cell both storages share, and
-        // whichever list makes its Value first makes it for both.
-        for (ListSlot& element : buffer_->elements)
-            element.share();
-        buffer_->touched();
+        shareElements(*buffer_);
         Ref<ListBuffer> copy = new ListBuffer();
         copy->elements = buffer_->elements;
         copy->touched();

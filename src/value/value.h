@@ -164,6 +164,9 @@ public:
     }
     // Writable elements; copies the storage first when it is shared.
     std::vector<ListSlot>& mutate();
+    // Reverses the order of the elements (copying the storage first, in
+    // reverse order, when it is shared).
+    void reverse();
     // Appends one element (copying the storage first when it is shared).
     void append(ListSlot element) {
         // An integer kept in place references nothing: appending one does
