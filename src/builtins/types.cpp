@@ -1,6 +1,5 @@
 #include "builtins/types.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "builtins/arguments.h"
@@ -60,10 +59,8 @@ Value builtinLinvert(Scope arguments) {
     Value result = requireArgument(arguments, 0, "linvert");
     // Only the copy's own list is reversed; a value without elements is
     // returned as it is, without a list being made for it.
-    if (!result.items.empty()) {
-        auto& elements = result.items.mutate();
-        std::reverse(elements.begin(), elements.end());
-    }
+    if (!result.items.empty())
+        result.items.reverse();
     return result;
 }
 

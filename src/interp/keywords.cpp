@@ -70,29 +70,6 @@ void executeCompare(const PreparedStatement& statement, Frame& frame) {
         passOnEnd(frame, result);
 }
 
-// OPTIMIZATION for "each" over integers: the Value that "element" names
-// for the element before `index` moves on to the element at `index`, when
-// nothing but that element's slot and the loop's "element" holds it and it
-// is still a plain integer, and the element at `index` is kept as an
-// integer. The earlier slot goes back to holding its integer. Nothing can
-// tell this from giving the element at `index` a Value of its own (no other
-// holder saw the Value), and it spares making one and dropping the other.
-// Leaves "element" bound to the element at `index` and says true when done.
-bool passElementValueOn(const ItemList& elements, size_t index, const Scope& block) {
-    ListSlot& previous = elements.slotAt(index - 1);
-    ListSlot& next = elements.slotAt(index);
-    Value* value = previous.held();
-    if (!next.isInteger() || !value || value->refCount() != 2 || value->pendingTrim || !value->isPlainInteger() ||
-        block.find(names::element) != value)
-        return false;
-    Ref<Value> keep(value);
-    previous = ListSlot::integer(value->intValue);
-    value->intValue = next.integerValue();
-    next = ListSlot(std::move(keep));
-    elements.buffer()->mayTidy = true;
-    return true;
-}
-
 void executeEach(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "each");
     Value collection = evaluateIn(frame, token(statement, 0, "each"));
@@ -118,20 +95,14 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     // list. An element kept as a plain integer gets its Value only while the
     // body runs with it, and goes back to being an integer when nothing else
     // took hold of it, so a loop over a long list of numbers does not leave
-    // a Value behind for each of them.
+    // a Value behind for each of them. Such a Value, once given back, serves
+    // for a later element: nothing could tell it from a new one.
     ItemList elements = collection.items;
+    Ref<Value> spare;
     for (size_t index = 0; index < elements.size(); ++index) {
-        bool goOn;
-        if (index > 0 && passElementValueOn(elements, index, block)) {
-            RunResult result = run(prepareBlock(body), &block, nullptr);
-            if (result.ended)
-                passOnEnd(frame, result);
-            goOn = !result.ended;
-        } else {
-            goOn = runBody(Ref<Value>(elements[index]));
-            if (index > 0)
-                elements.slotAt(index - 1).unboxIfUnshared();
-        }
+        const bool goOn = runBody(Ref<Value>(elements.take(index, spare)));
+        if (index > 0)
+            spare = elements.slotAt(index - 1).unboxIfUnshared();
         if (!goOn) {
             block = Scope();
             elements.slotAt(index).unboxIfUnshared();
@@ -168,7 +139,7 @@ void executeAdd(const PreparedStatement& statement, Frame& frame) {
     ListSlot element = ListSlot::copyOf(std::move(item));
     if (Value* held = element.held())
         noteStale(*held, 0);
-    target->items.mutate().push_back(std::move(element));
+    target->items.append(std::move(element));
     noteStale(*target, frame.id);
 }
 
@@ -193,12 +164,19 @@ void executeWhere(const PreparedStatement& statement, Frame& frame) {
     token(statement, 2, "where");
     int64_t position = -1;
     ItemList elements = target->items;
+    const std::vector<ListSlot>& slots = elements.slots();
     Value scratch;
-    for (size_t index = 0; index < elements.size(); ++index)
-        if (valuesEqual(elements.view(index, scratch), wanted)) {
+    for (size_t index = 0; index < slots.size(); ++index) {
+        // Two integers are equal exactly when their numbers are: a number
+        // kept in place needs no stand-in Value to be compared.
+        const bool equal = wanted.is(Tag::Integer) && slots[index].isInteger()
+                               ? slots[index].integerValue() == wanted.intValue
+                               : valuesEqual(elements.view(index, scratch), wanted);
+        if (equal) {
             position = static_cast<int64_t>(index);
             break;
         }
+    }
     frame.bind(statement.names[2], Value::createCopy(Value::integer(position)));
 }
 

@@ -9,6 +9,7 @@ namespace brix::value {
 
 size_t CycleCollector::allocatedSinceCollect_ = 0;
 size_t CycleCollector::threshold_ = 100000;
+size_t CycleCollector::walked_ = 0;
 
 namespace {
 
@@ -42,6 +43,7 @@ template <class T> void trimCapacity(std::vector<T>& items, size_t needed) {
 
 size_t CycleCollector::collect() {
     allocatedSinceCollect_ = 0;
+    walked_ = 0;
     std::vector<GcNode*>& table = nodes();
     if (table.empty())
         return 0;
@@ -119,7 +121,9 @@ size_t CycleCollector::collect() {
         table[index]->tidy();
     }
 
-    threshold_ = std::max<size_t>(100000, table.size());
+    // Walking a node's references (both passes above) counts as much as
+    // walking the node.
+    threshold_ = std::max<size_t>(100000, table.size() + walked_ / 2);
     return reclaimed;
 }
 

@@ -69,6 +69,11 @@ public:
     // Runs a full collection now; returns how many nodes it reclaimed.
     static size_t collect();
     static size_t trackedCount() { return nodes().size(); }
+    // Reports, from a traversal, references walked beyond the node itself
+    // (the elements of a long list): the next collection waits for as many
+    // more allocations, so that walking them stays a constant cost per
+    // allocation.
+    static void noteWalked(size_t count) { walked_ += count; }
 
 private:
     friend class GcNode;
@@ -97,6 +102,7 @@ private:
 
     static size_t allocatedSinceCollect_;
     static size_t threshold_;
+    static size_t walked_;
 };
 
 // Most GcNodes are Values on the C++ stack: making and dropping those must

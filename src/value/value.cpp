@@ -1,23 +1,40 @@
 #include "value/value.h"
 
+#include <algorithm>
+
 namespace brix::value {
 
 void ListBuffer::traverse(GcVisitor visit, void* context) {
-    for (const ListSlot& element : elements)
+    if (!mayReference)
+        return;
+    bool references = false;
+    for (const ListSlot& element : elements) {
+        if (element.isInPlace())
+            continue;
+        // A cell may get its Value through another storage that shares it:
+        // a storage holding cells is always walked.
+        references = true;
         if (Value* value = element.held())
             visit(value, context);
+    }
+    mayReference = references;
+    CycleCollector::noteWalked(elements.size());
 }
 
 void ListBuffer::tidy() {
     if (!mayTidy)
         return;
-    mayTidy = false;
+    bool pending = false;
     for (ListSlot& element : elements) {
         element.unboxIfUnshared();
-        // Still held elsewhere: worth another look after the next collection.
-        if (const Value* value = element.held(); value && value->isPlainInteger())
-            mayTidy = true;
+        // Still held or shared elsewhere: worth another look later.
+        if (element.inSharedCell())
+            pending = true;
+        else if (const Value* value = element.held(); value && value->isPlainInteger())
+            pending = true;
     }
+    mayTidy = pending;
+    CycleCollector::noteWalked(elements.size());
 }
 
 void ListBuffer::dropReferences() {
@@ -25,42 +42,144 @@ void ListBuffer::dropReferences() {
     dropped.swap(elements);
 }
 
+namespace {
+
+// A heap Value holding `number`: `spare` itself when set.
+Ref<Value> integerElement(Ref<Value>& spare, int64_t number) {
+    if (!spare)
+        return Value::createCopy(Value::integer(number));
+    spare->intValue = number;
+    return std::move(spare);
+}
+
+// Whether `value` can go back to being a bare integer: a plain integer that
+// only `holders` references hold and that no trim is waiting for.
+bool unboxable(const Value* value, uint32_t holders) {
+    return value->refCount() == holders && !value->pendingTrim && value->isPlainInteger();
+}
+
+} // namespace
+
 Value* ListSlot::box() {
-    if (isInteger())
-        *this = ListSlot(Value::createCopy(Value::integer(integerValue())));
+    Ref<Value> none;
+    return box(none);
+}
+
+Value* ListSlot::box(Ref<Value>& spare) {
+    if (isInPlace()) {
+        bits_ = reinterpret_cast<uintptr_t>(integerElement(spare, integerValue()).leak());
+        return direct();
+    }
+    if (isCell() && !cell()->boxed) {
+        // Every slot that shares the cell holds the new Value.
+        ListCell* shared = cell();
+        Value* value = integerElement(spare, shared->number).leak();
+        for (uint32_t holder = 1; holder < shared->holders; ++holder)
+            value->retain();
+        shared->value = value;
+        shared->boxed = true;
+    }
     return held();
 }
 
-void ListSlot::unboxIfUnshared() {
-    Value* value = held();
-    if (value && value->refCount() == 1 && !value->pendingTrim && value->isPlainInteger() &&
-        value->intValue >= smallest && value->intValue <= largest)
-        *this = integer(value->intValue);
+Ref<Value> ListSlot::unboxIfUnshared() {
+    if (isInPlace())
+        return Ref<Value>();
+    if (!isCell()) {
+        Value* value = direct();
+        if (!value || !unboxable(value, 1) || !fitsInPlace(value->intValue))
+            return Ref<Value>();
+        Ref<Value> kept(value);
+        bits_ = (static_cast<uintptr_t>(value->intValue) << 1) | 1;
+        value->release();
+        return kept;
+    }
+    ListCell* shared = cell();
+    Ref<Value> kept;
+    if (shared->boxed) {
+        Value* value = shared->value;
+        if (!unboxable(value, shared->holders)) {
+            // No other storage shares the cell any more: hold the Value directly.
+            if (shared->holders == 1) {
+                bits_ = reinterpret_cast<uintptr_t>(value);
+                delete shared;
+            }
+            return Ref<Value>();
+        }
+        kept = Ref<Value>(value);
+        shared->boxed = false;
+        shared->number = value->intValue;
+        for (uint32_t holder = 0; holder < shared->holders; ++holder)
+            value->release();
+    }
+    if (shared->holders == 1 && fitsInPlace(shared->number)) {
+        bits_ = (static_cast<uintptr_t>(shared->number) << 1) | 1;
+        delete shared;
+    }
+    return kept;
 }
+
+void ListSlot::share() {
+    if (!isInPlace())
+        return;
+    auto* shared = new ListCell();
+    shared->number = integerValue();
+    bits_ = reinterpret_cast<uintptr_t>(shared) | cellTag;
+}
+
+namespace {
+
+// Before a list's storage is copied: the two lists part, but their elements
+// stay the same Values. An integer kept in place moves into a cell both
+// storages share, and whichever list makes its Value first makes it for both.
+void shareElements(ListBuffer& source) {
+    for (ListSlot& element : source.elements)
+        element.share();
+    source.touched();
+}
+
+} // namespace
 
 const std::vector<ListSlot>& ItemList::none() {
     static const std::vector<ListSlot> instance;
     return instance;
 }
 
-std::vector<ListSlot>& ItemList::mutate() {
+void ItemList::reverse() {
+    if (!buffer_)
+        return;
+    if (buffer_->refCount() == 1) {
+        std::reverse(buffer_->elements.begin(), buffer_->elements.end());
+        return;
+    }
+    // As in separate(), but the copy is written in reverse order at once.
+    shareElements(*buffer_);
+    Ref<ListBuffer> copy = new ListBuffer();
+    copy->elements.assign(buffer_->elements.rbegin(), buffer_->elements.rend());
+    copy->touched();
+    buffer_ = copy;
+}
+
+std::vector<ListSlot>& ItemList::separate() {
     if (!buffer_) {
         buffer_ = new ListBuffer();
     } else if (buffer_->refCount() > 1) {
-        // The two lists part, but their elements stay the same Values: every
-        // element gets its Value before the copy, so both hold that one.
-        for (ListSlot& element : buffer_->elements)
-            if (element.isInteger()) {
-                element.box();
-                buffer_->mayTidy = true;
-            }
+        shareElements(*buffer_);
         Ref<ListBuffer> copy = new ListBuffer();
         copy->elements = buffer_->elements;
-        copy->mayTidy = buffer_->mayTidy;
+        copy->touched();
         buffer_ = copy;
     }
     return buffer_->elements;
 }
+
+std::vector<ListSlot>& ItemList::mutate() {
+    std::vector<ListSlot>& elements = writable();
+    // The caller may store anything.
+    buffer_->mayReference = true;
+    return elements;
+}
+
 
 RareFields::RareFields(Tracking tracking) : GcNode(tracking) {}
 

@@ -22,11 +22,15 @@ class Value;
 // A native builtin: takes its own copy of the argument scope, returns a Value.
 using BuiltinFn = Value (*)(Scope arguments);
 
+class ListCell;
+
 // One element of a list. Usually a shared heap Value; a plain integer is
 // kept in place instead (8 bytes rather than a whole Value) until something
 // needs the element Value itself, which is then made once and kept. Nothing
 // can tell the two apart: an element that is never taken out has no identity
-// to observe.
+// to observe. When the storage of a list is copied, an integer kept in place
+// moves into a ListCell that both copies share, so that they still give out
+// one and the same element Value.
 class ListSlot {
 public:
     ListSlot() = default;
@@ -43,22 +47,60 @@ public:
     // A new element Value holding a plain integer.
     static ListSlot integer(int64_t number);
 
-    bool isInteger() const { return (bits_ & 1) != 0; }
-    int64_t integerValue() const { return static_cast<int64_t>(bits_) >> 1; }
-    // The element Value when it is not kept as an integer (null for none).
-    Value* held() const { return isInteger() ? nullptr : reinterpret_cast<Value*>(bits_); }
-    // The element Value itself, made now if the element is kept as an integer.
+    // Whether the element is a plain integer with no Value made for it.
+    bool isInteger() const;
+    // That integer (only when isInteger()).
+    int64_t integerValue() const;
+    // The element Value when one is made (null for none).
+    Value* held() const;
+    // The element Value itself, made now if the element is kept as an
+    // integer; `spare`, when set, is a plain integer Value nothing else holds
+    // and is used instead of making one.
     Value* box();
+    Value* box(Ref<Value>& spare);
     // Keeps the element as an integer again when it is a plain integer Value
-    // that nothing but this slot holds.
-    void unboxIfUnshared();
+    // that nothing but the lists holding this element hold. Gives that Value
+    // back when it was this slot's alone, to be used as a `spare`.
+    Ref<Value> unboxIfUnshared();
+    // Moves an integer kept in place into a cell, before the storage is copied.
+    void share();
+    // Whether the element lives in a cell shared with another list storage.
+    bool inSharedCell() const;
+
+    // Whether the element is an integer kept in this slot itself: such a
+    // slot references nothing, and nothing else can change it.
+    bool isInPlace() const { return (bits_ & 1) != 0; }
 
 private:
     static constexpr int64_t smallest = -(int64_t{1} << 62);
     static constexpr int64_t largest = (int64_t{1} << 62) - 1;
+    static constexpr uintptr_t cellTag = 2;
+    static bool fitsInPlace(int64_t number) { return number >= smallest && number <= largest; }
+    bool isCell() const { return (bits_ & 3) == cellTag; }
+    ListCell* cell() const { return reinterpret_cast<ListCell*>(bits_ & ~cellTag); }
+    Value* direct() const { return reinterpret_cast<Value*>(bits_); }
     void releaseHeld();
     uintptr_t bits_ = 0;
 };
+
+// An integer element shared by list storages that were copied from one
+// another. Once a Value is made for it, every slot that points here holds a
+// reference to that Value as if it held it directly, so the cycle collector
+// counts the references through a cell like any others.
+class ListCell {
+public:
+    static void* operator new(size_t) { return NodePool<16, 8>::allocate(); }
+    static void operator delete(void* block) { NodePool<16, 8>::release(block); }
+
+    // The slots that point here.
+    uint32_t holders = 1;
+    bool boxed = false;
+    union {
+        int64_t number;
+        Value* value;
+    };
+};
+static_assert(sizeof(ListCell) == 16);
 
 // The shared element storage of a list value.
 class ListBuffer final : public GcNode {
@@ -67,15 +109,24 @@ public:
     static void* operator new(size_t) { return NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::allocate(); }
     static void operator delete(void* block) { NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::release(block); }
     std::vector<ListSlot> elements;
-    // Set when an integer element got a Value of its own since the last tidy:
-    // only then can tidying find something, so long lists of numbers are not
-    // walked after every collection.
+    // Set when an element got a Value of its own or moved into a shared cell
+    // since the last tidy: only then can tidying find something, so long
+    // lists of numbers are not walked after every collection.
     bool mayTidy = false;
+    // Cleared by a traversal that found only integers kept in place (which
+    // reference nothing), so the next collection need not walk them again.
+    bool mayReference = true;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
     // Elements that got a Value of their own (`index`, say) and are held by
-    // nothing else become integers in place again.
+    // nothing else become integers in place again, and so do cells no other
+    // storage shares any more.
     void tidy() override;
+    // Something may have got a Value since the last tidy.
+    void touched() {
+        mayTidy = true;
+        mayReference = true;
+    }
 };
 
 // The `items` of a Value: element pointers that copy in constant time. Two
@@ -90,7 +141,7 @@ public:
     Value* operator[](size_t index) const {
         ListSlot& slot = buffer_->elements[index];
         if (slot.isInteger())
-            buffer_->mayTidy = true;
+            buffer_->touched();
         return slot.box();
     }
     // The element for reading only: `scratch` stands in for an element kept
@@ -103,8 +154,28 @@ public:
     // One element's slot, to box or unbox it in place: the storage is shared,
     // and so is the element.
     ListSlot& slotAt(size_t index) const { return buffer_->elements[index]; }
+    // The element Value itself for a loop over the list: made from `spare`
+    // when the element is kept as an integer and `spare` is set.
+    Value* take(size_t index, Ref<Value>& spare) const {
+        ListSlot& slot = buffer_->elements[index];
+        if (slot.isInteger())
+            buffer_->touched();
+        return slot.box(spare);
+    }
     // Writable elements; copies the storage first when it is shared.
     std::vector<ListSlot>& mutate();
+    // Reverses the order of the elements (copying the storage first, in
+    // reverse order, when it is shared).
+    void reverse();
+    // Appends one element (copying the storage first when it is shared).
+    void append(ListSlot element) {
+        // An integer kept in place references nothing: appending one does
+        // not make the next collection walk the list.
+        if (element.isInPlace())
+            writable().push_back(std::move(element));
+        else
+            mutate().push_back(std::move(element));
+    }
     void clear() { buffer_ = Ref<ListBuffer>(); }
     ListBuffer* buffer() const { return buffer_.get(); }
 
@@ -128,6 +199,13 @@ public:
 
 private:
     static const std::vector<ListSlot>& none();
+    // The storage made or copied for writing, references left as they were.
+    std::vector<ListSlot>& writable() {
+        if (buffer_ && buffer_->refCount() == 1)
+            return buffer_->elements;
+        return separate();
+    }
+    std::vector<ListSlot>& separate();
     Ref<ListBuffer> buffer_;
 };
 
@@ -284,7 +362,7 @@ inline Value Value::integer(int64_t number) {
 
 inline ListSlot ListSlot::integer(int64_t number) {
     ListSlot slot;
-    if (number >= smallest && number <= largest)
+    if (fitsInPlace(number))
         slot.bits_ = (static_cast<uintptr_t>(number) << 1) | 1;
     else
         slot = ListSlot(Value::createCopy(Value::integer(number)));
@@ -297,14 +375,50 @@ inline ListSlot ListSlot::copyOf(Value&& value) {
     return ListSlot(Value::createCopy(std::move(value)));
 }
 
+inline bool ListSlot::isInteger() const { return isInPlace() || (isCell() && !cell()->boxed); }
+
+inline int64_t ListSlot::integerValue() const {
+    return isInPlace() ? static_cast<int64_t>(bits_) >> 1 : cell()->number;
+}
+
+inline Value* ListSlot::held() const {
+    if (isInPlace())
+        return nullptr;
+    if (isCell())
+        return cell()->boxed ? cell()->value : nullptr;
+    return direct();
+}
+
+inline bool ListSlot::inSharedCell() const { return isCell() && cell()->holders > 1; }
+
 inline void ListSlot::releaseHeld() {
-    if (Value* value = held())
+    if (isInPlace())
+        return;
+    if (!isCell()) {
+        if (Value* value = direct())
+            value->release();
+        return;
+    }
+    // The cell goes before the Value: releasing the Value may release list
+    // storage, but no other slot points at a cell whose last holder this is.
+    ListCell* shared = cell();
+    Value* value = shared->boxed ? shared->value : nullptr;
+    if (--shared->holders == 0)
+        delete shared;
+    if (value)
         value->release();
 }
 
 inline ListSlot::ListSlot(const ListSlot& other) : bits_(other.bits_) {
-    if (Value* value = held())
+    if (isInPlace())
+        return;
+    if (isCell()) {
+        ++cell()->holders;
+        if (cell()->boxed)
+            cell()->value->retain();
+    } else if (Value* value = direct()) {
         value->retain();
+    }
 }
 
 inline ListSlot& ListSlot::operator=(const ListSlot& other) {

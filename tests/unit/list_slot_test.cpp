@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -111,6 +112,88 @@ TEST(ListSlot, ACollectionTurnsElementsNothingElseHoldsBackIntoIntegers) {
     EXPECT_FALSE(slots[3].isInteger()) << "has a stale payload";
     kept->intValue = 20;
     EXPECT_EQ(render(*list), "[0, 1, 20, 3]");
+}
+
+} // namespace
+
+namespace {
+
+Ref<Value> integerList(std::initializer_list<int64_t> numbers) {
+    Ref<Value> list = Value::createCopy(Value::list());
+    for (int64_t number : numbers)
+        list->items.append(ListSlot::integer(number));
+    return list;
+}
+
+// A copy of the storage that is then changed keeps plain integers out of
+// Values: both storages share a small cell per element, and whichever list
+// takes the element out first makes the one Value both give out.
+TEST(ListCell, CopiedStoragesGiveOutOneElementValue) {
+    Ref<Value> first = integerList({1, 2, 3});
+    Value second = *first;
+    second.items.append(ListSlot::integer(4)); // the storages part here
+    EXPECT_TRUE(first->items.slots()[0].isInteger()) << "no Value made by the copy";
+    EXPECT_TRUE(first->items.slots()[0].inSharedCell());
+    Value* taken = second.items[1];
+    EXPECT_EQ(first->items[1], taken);
+    taken->intValue = 20;
+    EXPECT_EQ(render(*first), "[1, 20, 3]");
+    EXPECT_EQ(render(second), "[1, 20, 3, 4]");
+    // Held by the two storages only, the Value goes back into the cell...
+    EXPECT_TRUE(second.items.slotAt(1).unboxIfUnshared());
+    EXPECT_TRUE(first->items.slots()[1].isInteger());
+    EXPECT_EQ(render(*first), "[1, 20, 3]");
+    // ...but not while something else holds it.
+    const Ref<Value> kept(first->items[2]);
+    EXPECT_FALSE(first->items.slotAt(2).unboxIfUnshared());
+    EXPECT_EQ(second.items[2], kept.get());
+}
+
+TEST(ListCell, ACollectionPutsCellsNoOtherStorageSharesBackInPlace) {
+    Ref<Value> list = integerList({5, 6, 7});
+    {
+        Value copy = *list;
+        copy.items.mutate();
+        const Ref<Value> kept(copy.items[2]);
+        CycleCollector::collect();
+        EXPECT_TRUE(list->items.slots()[0].inSharedCell());
+    }
+    CycleCollector::collect();
+    const auto& slots = list->items.slots();
+    for (const ListSlot& slot : slots) {
+        EXPECT_FALSE(slot.inSharedCell());
+        EXPECT_TRUE(slot.isInPlace());
+    }
+    EXPECT_EQ(render(*list), "[5, 6, 7]");
+}
+
+// A list that holds itself through a shared cell: the element Value taken out
+// of the copy becomes the copy itself.
+TEST(ListCell, CollectsACycleThroughACell) {
+    const size_t before = CycleCollector::trackedCount();
+    {
+        Ref<Value> list = integerList({1, 2});
+        Ref<Value> copy = Value::createCopy(*list);
+        std::reverse(copy->items.mutate().begin(), copy->items.mutate().end());
+        Value* element = copy->items[1];
+        *element = *copy;
+        EXPECT_EQ(list->items[0], element);
+        EXPECT_EQ(list->items[0]->items.size(), 2u);
+    }
+    CycleCollector::collect();
+    EXPECT_EQ(CycleCollector::trackedCount(), before);
+}
+
+// A live list reached only through a cell survives a collection.
+TEST(ListCell, KeepsWhatACellHolds) {
+    Ref<Value> list = integerList({1});
+    Value copy = *list;
+    copy.items.mutate();
+    Value* element = copy.items[0];
+    *element = Value::string(std::string("kept"));
+    copy = Value();
+    CycleCollector::collect();
+    EXPECT_EQ(render(*list), "[\"kept\"]");
 }
 
 } // namespace
