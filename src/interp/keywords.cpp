@@ -64,8 +64,7 @@ void executeCompare(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "compare");
     if (integerIn(frame, token(statement, 0, "compare")) == 0)
         return;
-    Scope block = frame.blockScope();
-    RunResult result = run(prepareBlock(body), &block, nullptr);
+    RunResult result = runDropping(prepareBlock(body), frame.blockScope());
     if (result.ended)
         passOnEnd(frame, result);
 }
