@@ -57,6 +57,16 @@ Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
     return Value();
 }
 
+// OPTIMIZATION: makes `value` the plain integer `number`. One that already is
+// a plain integer (the running result mostly is) only takes the number: the
+// same Value a fresh integer would give, without moving a whole record in.
+void setInteger(Value& value, int64_t number) {
+    if (value.isPlainInteger())
+        value.intValue = number;
+    else
+        value = Value::integer(number);
+}
+
 // Flips an integer truth value: 1 for 0, else 0.
 void negate(Value& value) { value.intValue = value.intValue == 0 ? 1 : 0; }
 
@@ -126,7 +136,7 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
     for (const Stage& stage : stages) {
         const Value* x;
         if (stage.xIsZero) {
-            xStorage = Value::integer(0);
+            setInteger(xStorage, 0);
             x = &xStorage;
         } else {
             x = &operandInPlace(expression.operands[stage.x], scope, mode, xStorage);
@@ -147,7 +157,7 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
         }
         const Value* y;
         if (stage.yIsMinusOne) {
-            yStorage = Value::integer(-1);
+            setInteger(yStorage, -1);
             y = &yStorage;
         } else {
             const Operand& yOperand = expression.operands[stage.y];
@@ -160,7 +170,7 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
         }
         int64_t quick;
         if (applyIntegerOperator(*x, *y, stage.op, quick))
-            result = Value::integer(quick);
+            setInteger(result, quick);
         else
             result = applyOperator(*x, *y, stage.op);
         if (stage.negated) {
