@@ -35,8 +35,15 @@ Ref<Value> Frame::findOrCreate(NameId name) {
         return Ref<Value>(found);
     Ref<Value> fresh = Value::create();
     // Neither scope bound the name, so N and the lookup view simply gain it.
-    if (viewValid_)
+    if (viewValid_) {
         view_.addNew(name, fresh);
+    } else if (definitions_.empty()) {
+        // OPTIMIZATION: the view was W itself (N was empty); now it is W with
+        // this one name more, which needs no layering of W and N.
+        view_ = working_;
+        view_.addNew(name, fresh);
+        viewValid_ = true;
+    }
     definitions_.addNew(name, fresh);
     return fresh;
 }
