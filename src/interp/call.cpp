@@ -72,8 +72,19 @@ Value callWith(PreparedCall& prepared, const Scope& scope, const Value& callee, 
                 form = &prepareExpression(prepared.arguments[index]);
             // A literal or variable is copied once, straight into the new Value.
             const Value* lone = peekLoneOperand(*form, scope);
-            Ref<Value> argument =
-                lone ? Value::createCopy(*lone) : Value::createCopy(evaluate(*form, scope, BlockMode::Run));
+            Ref<Value> argument;
+            int64_t quick;
+            if (lone) {
+                argument = Value::createCopy(*lone);
+            } else if (evaluateInteger(*form, scope, quick)) {
+                // An integer computed in place (OPTIMIZATION) is the fresh
+                // integer evaluating would give, made straight on the heap.
+                argument = Value::create();
+                argument->typeName = Tag::Integer;
+                argument->intValue = quick;
+            } else {
+                argument = Value::createCopy(evaluate(*form, scope, BlockMode::Run));
+            }
             noteStale(*argument, 0);
             calleeScope.set(argumentNameFor(argNames, index), std::move(argument));
         }

@@ -213,7 +213,10 @@ bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
     if (!prepared)
         return false;
-    const auto& expression = *static_cast<const PreparedExpression*>(prepared);
+    return evaluateInteger(*static_cast<const PreparedExpression*>(prepared), scope, result);
+}
+
+bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
     if (!expression.integerCandidate)
         return false;
     const Stage& stage = expression.stages[0];
