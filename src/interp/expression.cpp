@@ -25,6 +25,10 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
     return &unbound;
 }
 
+const Value* peekAttributeRead(const Operand& item, const Scope& scope);
+// False once a sub-expression is known not to be an attribute read.
+inline bool mayBeAttributeRead(const Operand& item) { return !item.attributeReadKnown || item.attributeRead; }
+
 Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
     switch (operand.kind) {
     case OperandKind::Literal:
@@ -79,7 +83,8 @@ bool mayRunCode(const Operand& operand) {
 // OPTIMIZATION: an operand that is a literal or a variable is looked at in
 // place instead of copied, since operators never change their operands. The
 // storage receives everything else.
-const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode mode, Value& storage) {
+[[gnu::always_inline]] inline const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode mode,
+                                                          Value& storage) {
     if (item.kind == OperandKind::Literal)
         return item.literal;
     if (item.kind == OperandKind::Name) {
@@ -87,11 +92,42 @@ const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode m
             return *found;
         return *unboundName(item);
     }
+    if (item.kind == OperandKind::SubExpression && mayBeAttributeRead(item))
+        if (const Value* attribute = peekAttributeRead(item, scope))
+            return *attribute;
     storage = operand(item, scope, mode);
     return storage;
 }
 
-// A literal or a variable, looked at in place; null for anything else.
+const Value* peekOperand(const Operand& item, const Scope& scope);
+
+// OPTIMIZATION: a prepared sub-expression "x -> y" of a literal and a
+// variable reads nothing but the attribute it names, and its value is a
+// copy of that attribute: the attribute itself is looked at in place (a
+// fresh value when there is none). Null when the sub-expression is not of
+// that form or not prepared yet.
+const Value* peekAttributeRead(const Operand& item, const Scope& scope) {
+    if (!item.attributeReadKnown) {
+        TextAnnotation* prepared = item.token.annotation(AnnotationKind::Expression);
+        if (!prepared)
+            return nullptr;
+        if (static_cast<const PreparedExpression*>(prepared)->attributeRead)
+            item.attributeRead = Ref<TextAnnotation>(prepared);
+        item.attributeReadKnown = true;
+    }
+    if (!item.attributeRead)
+        return nullptr;
+    const auto& expression = *static_cast<const PreparedExpression*>(item.attributeRead.get());
+    const Stage& stage = expression.stages[0];
+    const Value* left = peekOperand(expression.operands[stage.x], scope);
+    const Value* right = peekOperand(expression.operands[stage.y], scope);
+    static const Value none;
+    const Value* found = findAttribute(*left, *right);
+    return found ? found : &none;
+}
+
+// A literal, a variable or an attribute read, looked at in place; null for
+// anything else.
 const Value* peekOperand(const Operand& item, const Scope& scope) {
     if (item.kind == OperandKind::Literal)
         return &item.literal;
@@ -99,6 +135,8 @@ const Value* peekOperand(const Operand& item, const Scope& scope) {
         const Value* found = scope.find(item.name);
         return found ? found : unboundName(item);
     }
+    if (item.kind == OperandKind::SubExpression && mayBeAttributeRead(item))
+        return peekAttributeRead(item, scope);
     return nullptr;
 }
 

@@ -239,6 +239,9 @@ Ref<PreparedExpression> prepareExpressionText(std::string_view text, SourceLocat
         expression->integerCandidate = !stage.negated && !stage.xIsZero && readOnly(stage.x) &&
                                        (stage.endsAfterX || (!stage.yIsMinusOne && integerOperator && readOnly(stage.y)));
         expression->loneReadOnly = !stage.negated && !stage.xIsZero && stage.endsAfterX && readOnly(stage.x);
+        expression->attributeRead = !stage.negated && !stage.xIsZero && !stage.hasPending && !stage.endsAfterX &&
+                                    !stage.yIsMinusOne && stage.op == Operator::Attribute && readOnly(stage.x) &&
+                                    readOnly(stage.y);
     }
     return expression;
 }
