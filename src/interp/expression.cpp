@@ -12,7 +12,7 @@ using namespace value;
 
 namespace {
 
-Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
+inline Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 
 // What a name that nothing binds reads as: nothing (a fresh value), with a
@@ -26,6 +26,7 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
 }
 
 const Value* peekAttributeRead(const Operand& item, const Scope& scope);
+const Value* attributeIn(const PreparedExpression& expression, const Scope& scope);
 // False once a sub-expression is known not to be an attribute read.
 inline bool mayBeAttributeRead(const Operand& item) { return !item.attributeReadKnown || item.attributeRead; }
 
@@ -99,7 +100,7 @@ bool mayRunCode(const Operand& operand) {
     return storage;
 }
 
-const Value* peekOperand(const Operand& item, const Scope& scope);
+inline const Value* peekOperand(const Operand& item, const Scope& scope);
 
 // OPTIMIZATION: a prepared sub-expression "x -> y" of a literal and a
 // variable reads nothing but the attribute it names, and its value is a
@@ -117,7 +118,10 @@ const Value* peekAttributeRead(const Operand& item, const Scope& scope) {
     }
     if (!item.attributeRead)
         return nullptr;
-    const auto& expression = *static_cast<const PreparedExpression*>(item.attributeRead.get());
+    return attributeIn(*static_cast<const PreparedExpression*>(item.attributeRead.get()), scope);
+}
+
+const Value* attributeIn(const PreparedExpression& expression, const Scope& scope) {
     const Stage& stage = expression.stages[0];
     const Value* left = peekOperand(expression.operands[stage.x], scope);
     const Value* right = peekOperand(expression.operands[stage.y], scope);
@@ -128,7 +132,7 @@ const Value* peekAttributeRead(const Operand& item, const Scope& scope) {
 
 // A literal, a variable or an attribute read, looked at in place; null for
 // anything else.
-const Value* peekOperand(const Operand& item, const Scope& scope) {
+[[gnu::always_inline]] inline const Value* peekOperand(const Operand& item, const Scope& scope) {
     if (item.kind == OperandKind::Literal)
         return &item.literal;
     if (item.kind == OperandKind::Name) {
@@ -142,7 +146,8 @@ const Value* peekOperand(const Operand& item, const Scope& scope) {
 
 Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 
-Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
+[[gnu::always_inline]] inline Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
+                                                    BlockMode mode) {
     const auto& stages = expression.stages;
     if (stages.size() == 1) {
         const Stage& stage = stages[0];
@@ -255,8 +260,26 @@ bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
 }
 
 bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
-    if (!expression.integerCandidate)
-        return false;
+    if (!expression.integerCandidate) {
+        // OPTIMIZATION: an attribute read gives a copy of the attribute,
+        // and operands that are attribute reads are looked at in place. None
+        // of them runs code.
+        if (expression.attributeRead) {
+            const Value* attribute = attributeIn(expression, scope);
+            if (!attribute->isPlainInteger())
+                return false;
+            result = attribute->intValue;
+            return true;
+        }
+        if (!expression.integerWithAttributes)
+            return false;
+        const Stage& stage = expression.stages[0];
+        const Value* x = peekOperand(expression.operands[stage.x], scope);
+        if (!x)
+            return false;
+        const Value* y = peekOperand(expression.operands[stage.y], scope);
+        return y && applyIntegerOperator(*x, *y, stage.op, result);
+    }
     const Stage& stage = expression.stages[0];
     const Value* x = peekOperand(expression.operands[stage.x], scope);
     if (stage.endsAfterX) {

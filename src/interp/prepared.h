@@ -74,6 +74,11 @@ public:
     // none), so an expression that holds it may look at that attribute in
     // place.
     bool attributeRead = false;
+    // One stage "x op y", not negated, of literals, variables and
+    // sub-expressions, whose operator integers take without conversion: when
+    // each sub-expression is an attribute read, its result may be an integer
+    // read without a Value.
+    bool integerWithAttributes = false;
 };
 
 enum class Keyword : uint8_t { Compare, Each, Until, End, Add, Remove, List, Where, Index, Exec, Also, Class, Delete };
