@@ -55,8 +55,16 @@ size_t checkedPosition(int64_t position, size_t length, const char* keyword) {
 }
 
 void executeEnd(const PreparedStatement& statement, Frame& frame) {
-    if (!statement.tokens.empty())
-        frame.result.returnValue = evaluateIn(frame, statement.tokens[0]);
+    if (!statement.tokens.empty()) {
+        Value& returned = frame.result.returnValue;
+        int64_t quick;
+        // OPTIMIZATION: an integer computed in place gives the return value
+        // a fresh integer would; the value a run starts with is one already.
+        if (evaluateInteger(statement.tokens[0], frame.lookupView(), quick) && returned.isPlainInteger())
+            returned.intValue = quick;
+        else
+            returned = evaluateIn(frame, statement.tokens[0]);
+    }
     frame.result.ended = true;
 }
 
