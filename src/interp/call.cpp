@@ -1,3 +1,4 @@
+#include <array>
 #include <vector>
 
 #include "interp/engine.h"
@@ -20,7 +21,14 @@ std::vector<Text> splitTokens(const Text& text) { return splitTokensAt(text); }
 NameId argumentNameFor(const std::vector<std::string>& names, size_t index) {
     if (index < names.size())
         return intern(names[index]);
-    return argumentName(index);
+    // The first few argument names are looked up on every call.
+    static const std::array<NameId, 8> first = [] {
+        std::array<NameId, 8> ids{};
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = argumentName(i);
+        return ids;
+    }();
+    return index < first.size() ? first[index] : argumentName(index);
 }
 
 // The call once its callee is known: `callee` for its type and method
@@ -64,8 +72,19 @@ Value callWith(PreparedCall& prepared, const Scope& scope, const Value& callee, 
                 form = &prepareExpression(prepared.arguments[index]);
             // A literal or variable is copied once, straight into the new Value.
             const Value* lone = peekLoneOperand(*form, scope);
-            Ref<Value> argument =
-                lone ? Value::createCopy(*lone) : Value::createCopy(evaluate(*form, scope, BlockMode::Run));
+            Ref<Value> argument;
+            int64_t quick;
+            if (lone) {
+                argument = Value::createCopy(*lone);
+            } else if (evaluateInteger(*form, scope, quick)) {
+                // An integer computed in place (OPTIMIZATION) is the fresh
+                // integer evaluating would give, made straight on the heap.
+                argument = Value::create();
+                argument->typeName = Tag::Integer;
+                argument->intValue = quick;
+            } else {
+                argument = Value::createCopy(evaluate(*form, scope, BlockMode::Run));
+            }
             noteStale(*argument, 0);
             calleeScope.set(argumentNameFor(argNames, index), std::move(argument));
         }
@@ -77,7 +96,7 @@ Value callWith(PreparedCall& prepared, const Scope& scope, const Value& callee, 
 
     switch (type) {
     case Tag::Func: {
-        RunResult result = run(prepareBlock(source), &calleeScope, nullptr);
+        RunResult result = runDropping(prepareBlock(source), std::move(calleeScope));
         return std::move(result.returnValue);
     }
     case Tag::Scaffold:

@@ -26,13 +26,24 @@ Frame::Frame(Scope* visible, Scope* definition, RunResult& runResult)
     : result(runResult), id(nextFrameId++), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
       definitions_(definition ? *definition : Scope()) {}
 
+Frame::Frame(Scope&& visible, RunResult& runResult) : result(runResult), id(nextFrameId++), working_(std::move(visible)) {
+    working_.installBuiltins();
+}
+
 Ref<Value> Frame::findOrCreate(NameId name) {
     if (Value* found = find(name))
         return Ref<Value>(found);
     Ref<Value> fresh = Value::create();
     // Neither scope bound the name, so N and the lookup view simply gain it.
-    if (viewValid_)
+    if (viewValid_) {
         view_.addNew(name, fresh);
+    } else if (definitions_.empty()) {
+        // OPTIMIZATION: the view was W itself (N was empty); now it is W with
+        // this one name more, which needs no layering of W and N.
+        view_ = working_;
+        view_.addNew(name, fresh);
+        viewValid_ = true;
+    }
     definitions_.addNew(name, fresh);
     return fresh;
 }
@@ -56,10 +67,9 @@ const Scope& Frame::layeredView() const {
     return view_;
 }
 
-RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
-    checkStackDepth();
-    RunResult result;
-    Frame frame(visible, definition, result);
+namespace {
+
+void runStatements(const PreparedBlock& block, Frame& frame) {
     for (const PreparedStatement& statement : block.statements) {
         trimBeforeStatement(frame);
         CycleCollector::maybeCollect();
@@ -78,6 +88,15 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
         if (frame.result.ended)
             break;
     }
+}
+
+} // namespace
+
+RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
+    checkStackDepth();
+    RunResult result;
+    Frame frame(visible, definition, result);
+    runStatements(block, frame);
     // Write back W into the visible scope and N into the definition scope;
     // when both are the same Scope it ends up holding N. The frame ends
     // here, so its scopes are moved out, not copied.
@@ -89,6 +108,14 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
         if (definition)
             *definition = std::move(frame.definitions());
     }
+    return result;
+}
+
+RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
+    checkStackDepth();
+    RunResult result;
+    Frame frame(std::move(visible), result);
+    runStatements(block, frame);
     return result;
 }
 

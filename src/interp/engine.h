@@ -25,6 +25,11 @@ struct RunResult {
 // definition scope; without a definition scope the new names are dropped.
 RunResult run(const PreparedBlock& block, value::Scope* visible, value::Scope* definition);
 
+// run with a visible scope that its caller drops afterwards and no
+// definition scope (a function body, a "compare" body): W starts as that
+// very scope, taken over instead of copied, and nothing is written back.
+RunResult runDropping(const PreparedBlock& block, value::Scope&& visible);
+
 // Limits how many more statements may run before the run ends with an
 // error; 0 lifts the limit. For fuzzing, where a loop without end is a
 // valid input. The interpreter itself sets no limit.

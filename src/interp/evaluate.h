@@ -27,6 +27,8 @@ value::Value evaluate(const value::Text& text, const value::Scope& scope, BlockM
 // false the caller evaluates in full and nothing has happened twice. Only a
 // text evaluated once before can take this path.
 bool evaluateInteger(const value::Text& text, const value::Scope& scope, int64_t& result);
+// The same for an expression already prepared.
+bool evaluateInteger(const PreparedExpression& expression, const value::Scope& scope, int64_t& result);
 
 // evaluate for an expression already prepared; the caller keeps the
 // prepared form alive.

@@ -12,7 +12,7 @@ using namespace value;
 
 namespace {
 
-Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
+inline Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 
 // What a name that nothing binds reads as: nothing (a fresh value), with a
@@ -24,6 +24,11 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
         warnUnboundName(item);
     return &unbound;
 }
+
+const Value* peekAttributeRead(const Operand& item, const Scope& scope);
+const Value* attributeIn(const PreparedExpression& expression, const Scope& scope);
+// False once a sub-expression is known not to be an attribute read.
+inline bool mayBeAttributeRead(const Operand& item) { return !item.attributeReadKnown || item.attributeRead; }
 
 Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
     switch (operand.kind) {
@@ -57,6 +62,16 @@ Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
     return Value();
 }
 
+// OPTIMIZATION: makes `value` the plain integer `number`. One that already is
+// a plain integer (the running result mostly is) only takes the number: the
+// same Value a fresh integer would give, without moving a whole record in.
+void setInteger(Value& value, int64_t number) {
+    if (value.isPlainInteger())
+        value.intValue = number;
+    else
+        value = Value::integer(number);
+}
+
 // Flips an integer truth value: 1 for 0, else 0.
 void negate(Value& value) { value.intValue = value.intValue == 0 ? 1 : 0; }
 
@@ -69,7 +84,8 @@ bool mayRunCode(const Operand& operand) {
 // OPTIMIZATION: an operand that is a literal or a variable is looked at in
 // place instead of copied, since operators never change their operands. The
 // storage receives everything else.
-const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode mode, Value& storage) {
+[[gnu::always_inline]] inline const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode mode,
+                                                          Value& storage) {
     if (item.kind == OperandKind::Literal)
         return item.literal;
     if (item.kind == OperandKind::Name) {
@@ -77,24 +93,61 @@ const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode m
             return *found;
         return *unboundName(item);
     }
+    if (item.kind == OperandKind::SubExpression && mayBeAttributeRead(item))
+        if (const Value* attribute = peekAttributeRead(item, scope))
+            return *attribute;
     storage = operand(item, scope, mode);
     return storage;
 }
 
-// A literal or a variable, looked at in place; null for anything else.
-const Value* peekOperand(const Operand& item, const Scope& scope) {
+inline const Value* peekOperand(const Operand& item, const Scope& scope);
+
+// OPTIMIZATION: a prepared sub-expression "x -> y" of a literal and a
+// variable reads nothing but the attribute it names, and its value is a
+// copy of that attribute: the attribute itself is looked at in place (a
+// fresh value when there is none). Null when the sub-expression is not of
+// that form or not prepared yet.
+const Value* peekAttributeRead(const Operand& item, const Scope& scope) {
+    if (!item.attributeReadKnown) {
+        TextAnnotation* prepared = item.token.annotation(AnnotationKind::Expression);
+        if (!prepared)
+            return nullptr;
+        if (static_cast<const PreparedExpression*>(prepared)->attributeRead)
+            item.attributeRead = Ref<TextAnnotation>(prepared);
+        item.attributeReadKnown = true;
+    }
+    if (!item.attributeRead)
+        return nullptr;
+    return attributeIn(*static_cast<const PreparedExpression*>(item.attributeRead.get()), scope);
+}
+
+const Value* attributeIn(const PreparedExpression& expression, const Scope& scope) {
+    const Stage& stage = expression.stages[0];
+    const Value* left = peekOperand(expression.operands[stage.x], scope);
+    const Value* right = peekOperand(expression.operands[stage.y], scope);
+    static const Value none;
+    const Value* found = findAttribute(*left, *right);
+    return found ? found : &none;
+}
+
+// A literal, a variable or an attribute read, looked at in place; null for
+// anything else.
+[[gnu::always_inline]] inline const Value* peekOperand(const Operand& item, const Scope& scope) {
     if (item.kind == OperandKind::Literal)
         return &item.literal;
     if (item.kind == OperandKind::Name) {
         const Value* found = scope.find(item.name);
         return found ? found : unboundName(item);
     }
+    if (item.kind == OperandKind::SubExpression && mayBeAttributeRead(item))
+        return peekAttributeRead(item, scope);
     return nullptr;
 }
 
 Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
 
-Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
+[[gnu::always_inline]] inline Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
+                                                    BlockMode mode) {
     const auto& stages = expression.stages;
     if (stages.size() == 1) {
         const Stage& stage = stages[0];
@@ -126,7 +179,7 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
     for (const Stage& stage : stages) {
         const Value* x;
         if (stage.xIsZero) {
-            xStorage = Value::integer(0);
+            setInteger(xStorage, 0);
             x = &xStorage;
         } else {
             x = &operandInPlace(expression.operands[stage.x], scope, mode, xStorage);
@@ -147,7 +200,7 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
         }
         const Value* y;
         if (stage.yIsMinusOne) {
-            yStorage = Value::integer(-1);
+            setInteger(yStorage, -1);
             y = &yStorage;
         } else {
             const Operand& yOperand = expression.operands[stage.y];
@@ -160,7 +213,7 @@ Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
         }
         int64_t quick;
         if (applyIntegerOperator(*x, *y, stage.op, quick))
-            result = Value::integer(quick);
+            setInteger(result, quick);
         else
             result = applyOperator(*x, *y, stage.op);
         if (stage.negated) {
@@ -203,9 +256,30 @@ bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
     if (!prepared)
         return false;
-    const auto& expression = *static_cast<const PreparedExpression*>(prepared);
-    if (!expression.integerCandidate)
-        return false;
+    return evaluateInteger(*static_cast<const PreparedExpression*>(prepared), scope, result);
+}
+
+bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
+    if (!expression.integerCandidate) {
+        // OPTIMIZATION: an attribute read gives a copy of the attribute,
+        // and operands that are attribute reads are looked at in place. None
+        // of them runs code.
+        if (expression.attributeRead) {
+            const Value* attribute = attributeIn(expression, scope);
+            if (!attribute->isPlainInteger())
+                return false;
+            result = attribute->intValue;
+            return true;
+        }
+        if (!expression.integerWithAttributes)
+            return false;
+        const Stage& stage = expression.stages[0];
+        const Value* x = peekOperand(expression.operands[stage.x], scope);
+        if (!x)
+            return false;
+        const Value* y = peekOperand(expression.operands[stage.y], scope);
+        return y && applyIntegerOperator(*x, *y, stage.op, result);
+    }
     const Stage& stage = expression.stages[0];
     const Value* x = peekOperand(expression.operands[stage.x], scope);
     if (stage.endsAfterX) {

@@ -9,6 +9,9 @@ namespace brix::interp {
 class Frame {
 public:
     Frame(value::Scope* visible, value::Scope* definition, RunResult& result);
+    // A run whose visible scope is taken over (no write-back) and that has
+    // no definition scope.
+    Frame(value::Scope&& visible, RunResult& result);
 
     // W's Value for the name if W binds it, else N's, else null.
     value::Value* find(value::NameId name) const {

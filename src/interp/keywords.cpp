@@ -55,8 +55,16 @@ size_t checkedPosition(int64_t position, size_t length, const char* keyword) {
 }
 
 void executeEnd(const PreparedStatement& statement, Frame& frame) {
-    if (!statement.tokens.empty())
-        frame.result.returnValue = evaluateIn(frame, statement.tokens[0]);
+    if (!statement.tokens.empty()) {
+        Value& returned = frame.result.returnValue;
+        int64_t quick;
+        // OPTIMIZATION: an integer computed in place gives the return value
+        // a fresh integer would; the value a run starts with is one already.
+        if (evaluateInteger(statement.tokens[0], frame.lookupView(), quick) && returned.isPlainInteger())
+            returned.intValue = quick;
+        else
+            returned = evaluateIn(frame, statement.tokens[0]);
+    }
     frame.result.ended = true;
 }
 
@@ -64,8 +72,7 @@ void executeCompare(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "compare");
     if (integerIn(frame, token(statement, 0, "compare")) == 0)
         return;
-    Scope block = frame.blockScope();
-    RunResult result = run(prepareBlock(body), &block, nullptr);
+    RunResult result = runDropping(prepareBlock(body), frame.blockScope());
     if (result.ended)
         passOnEnd(frame, result);
 }

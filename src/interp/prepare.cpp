@@ -239,6 +239,15 @@ Ref<PreparedExpression> prepareExpressionText(std::string_view text, SourceLocat
         expression->integerCandidate = !stage.negated && !stage.xIsZero && readOnly(stage.x) &&
                                        (stage.endsAfterX || (!stage.yIsMinusOne && integerOperator && readOnly(stage.y)));
         expression->loneReadOnly = !stage.negated && !stage.xIsZero && stage.endsAfterX && readOnly(stage.x);
+        expression->attributeRead = !stage.negated && !stage.xIsZero && !stage.hasPending && !stage.endsAfterX &&
+                                    !stage.yIsMinusOne && stage.op == Operator::Attribute && readOnly(stage.x) &&
+                                    readOnly(stage.y);
+        auto readOrSub = [&](uint32_t index) {
+            return readOnly(index) || expression->operands[index].kind == OperandKind::SubExpression;
+        };
+        expression->integerWithAttributes = !expression->integerCandidate && !stage.negated && !stage.xIsZero &&
+                                            !stage.hasPending && !stage.endsAfterX && !stage.yIsMinusOne &&
+                                            integerOperator && readOrSub(stage.x) && readOrSub(stage.y);
     }
     return expression;
 }

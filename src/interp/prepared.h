@@ -39,6 +39,10 @@ struct Operand {
     // Name: the whole callee of a call, whose call warns when it is unbound.
     bool isCallee = false;
     std::string errorMessage; // LiteralError: "stoi" or "stold"
+    // SubExpression: its prepared form once known to be an attribute read
+    // ("x -> y" of literals and variables), and whether that was looked at.
+    mutable value::Ref<value::TextAnnotation> attributeRead;
+    mutable bool attributeReadKnown = false;
 };
 
 // One stage of left-to-right evaluation: [not] X [pending applied] [op Y].
@@ -65,6 +69,16 @@ public:
     // One lone literal or variable, not negated: its value is a copy of
     // what that operand reads.
     bool loneReadOnly = false;
+    // One stage "x -> y" of literals and variables, not negated: its value is
+    // a copy of the attribute it names (or a fresh value when there is
+    // none), so an expression that holds it may look at that attribute in
+    // place.
+    bool attributeRead = false;
+    // One stage "x op y", not negated, of literals, variables and
+    // sub-expressions, whose operator integers take without conversion: when
+    // each sub-expression is an attribute read, its result may be an integer
+    // read without a Value.
+    bool integerWithAttributes = false;
 };
 
 enum class Keyword : uint8_t { Compare, Each, Until, End, Add, Remove, List, Where, Index, Exec, Also, Class, Delete };

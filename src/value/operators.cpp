@@ -102,6 +102,13 @@ Value applyOperator(const Value& left, const Value& right, std::string_view op) 
     return applyOperator(left, right, operatorFromText(op));
 }
 
+const Value* findAttribute(const Value& left, const Value& right) {
+    if (left.attrs.empty())
+        return nullptr;
+    NameId name = attributeName(right);
+    return name != noName ? left.attrs.find(name) : nullptr;
+}
+
 Value applyOperator(const Value& left, const Value& right, Operator op) {
     switch (op) {
     case Operator::And:
@@ -179,12 +186,7 @@ Value applyOperator(const Value& left, const Value& right, Operator op) {
     case Operator::Attribute: {
         // Only the name is converted. A missing attribute, or an operand
         // that has none, gives a fresh value and leaves every record alone.
-        const Value* found = nullptr;
-        if (!left.attrs.empty()) {
-            NameId name = attributeName(right);
-            if (name != noName)
-                found = left.attrs.find(name);
-        }
+        const Value* found = findAttribute(left, right);
         return found ? Value(*found) : Value();
     }
     case Operator::Range: {

@@ -29,6 +29,10 @@ Operator operatorFromText(std::string_view token);
 Value applyOperator(const Value& left, const Value& right, std::string_view op);
 Value applyOperator(const Value& left, const Value& right, Operator op);
 
+// The attribute Value that `left -> right` names, or null when there is none:
+// "->" gives a copy of it, or a fresh value for null. Reads nothing else.
+const Value* findAttribute(const Value& left, const Value& right);
+
 // OPTIMIZATION: what applyOperator gives for two integer operands under an
 // arithmetic operator other than "/" or a comparison, without its dispatch
 // and conversions. False (and `result` untouched) for anything else.

@@ -97,6 +97,13 @@ public:
         }
         return withBuiltinsReplacingOwnEntries();
     }
+    // The same in place.
+    void installBuiltins() {
+        if (explicitBuiltinNames_ == 0)
+            includesBuiltins_ = true;
+        else
+            *this = withBuiltinsReplacingOwnEntries();
+    }
     // Folds a larger overlay into the base. Copies taken afterwards share
     // the base and start overlays of their own that stay small: a call's
     // scope, a copy of its caller's lookup view with the arguments added,
