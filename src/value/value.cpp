@@ -85,12 +85,10 @@ Value* ListSlot::box(Ref<Value>& spare) {
     return held();
 }
 
-Ref<Value> ListSlot::unboxIfUnshared() {
-    if (isInPlace())
-        return Ref<Value>();
+Ref<Value> ListSlot::unboxHeld() {
     if (!isCell()) {
         Value* value = direct();
-        if (!value || !unboxable(value, 1) || !fitsInPlace(value->intValue))
+        if (!unboxable(value, 1) || !fitsInPlace(value->intValue))
             return Ref<Value>();
         Ref<Value> kept(value);
         bits_ = (static_cast<uintptr_t>(value->intValue) << 1) | 1;
@@ -204,7 +202,6 @@ std::vector<ListSlot>& ItemList::mutate() {
     buffer_->mayReference = true;
     return elements;
 }
-
 
 RareFields::RareFields(Tracking tracking) : GcNode(tracking) {}
 

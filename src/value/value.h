@@ -80,6 +80,7 @@ private:
     ListCell* cell() const { return reinterpret_cast<ListCell*>(bits_ & ~cellTag); }
     Value* direct() const { return reinterpret_cast<Value*>(bits_); }
     void releaseHeld();
+    Ref<Value> unboxHeld();
     uintptr_t bits_ = 0;
 };
 
@@ -412,6 +413,14 @@ inline Value* ListSlot::held() const {
     if (isCell())
         return cell()->boxed ? cell()->value : nullptr;
     return direct();
+}
+
+inline Ref<Value> ListSlot::unboxIfUnshared() {
+    // Most elements that are not integers in place are other types held
+    // directly: nothing to do for them.
+    if (isInPlace() || (!isCell() && (!direct() || direct()->typeName != Tag::Integer)))
+        return Ref<Value>();
+    return unboxHeld();
 }
 
 inline bool ListSlot::inSharedCell() const { return isCell() && cell()->holders > 1; }
