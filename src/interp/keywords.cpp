@@ -171,13 +171,13 @@ void executeWhere(const PreparedStatement& statement, Frame& frame) {
     token(statement, 2, "where");
     int64_t position = -1;
     ItemList elements = target->items;
-    const std::vector<ListSlot>& slots = elements.slots();
     Value scratch;
-    for (size_t index = 0; index < slots.size(); ++index) {
+    for (size_t index = 0; index < elements.size(); ++index) {
         // Two integers are equal exactly when their numbers are: a number
         // kept in place needs no stand-in Value to be compared.
-        const bool equal = wanted.is(Tag::Integer) && slots[index].isInteger()
-                               ? slots[index].integerValue() == wanted.intValue
+        const ListSlot& slot = elements.slot(index);
+        const bool equal = wanted.is(Tag::Integer) && slot.isInteger()
+                               ? slot.integerValue() == wanted.intValue
                                : valuesEqual(elements.view(index, scratch), wanted);
         if (equal) {
             position = static_cast<int64_t>(index);

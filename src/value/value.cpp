@@ -5,6 +5,8 @@
 namespace brix::value {
 
 void ListBuffer::traverse(GcVisitor visit, void* context) {
+    if (reversedOf)
+        visit(reversedOf.get(), context);
     if (!mayReference)
         return;
     bool references = false;
@@ -38,6 +40,7 @@ void ListBuffer::tidy() {
 }
 
 void ListBuffer::dropReferences() {
+    reversedOf = Ref<ListBuffer>();
     std::vector<ListSlot> dropped;
     dropped.swap(elements);
 }
@@ -82,12 +85,10 @@ Value* ListSlot::box(Ref<Value>& spare) {
     return held();
 }
 
-Ref<Value> ListSlot::unboxIfUnshared() {
-    if (isInPlace())
-        return Ref<Value>();
+Ref<Value> ListSlot::unboxHeld() {
     if (!isCell()) {
         Value* value = direct();
-        if (!value || !unboxable(value, 1) || !fitsInPlace(value->intValue))
+        if (!unboxable(value, 1) || !fitsInPlace(value->intValue))
             return Ref<Value>();
         Ref<Value> kept(value);
         bits_ = (static_cast<uintptr_t>(value->intValue) << 1) | 1;
@@ -145,22 +146,44 @@ const std::vector<ListSlot>& ItemList::none() {
     return instance;
 }
 
+void ListBuffer::settle() {
+    Ref<ListBuffer> source = std::move(reversedOf);
+    if (source->refCount() == 1) {
+        // This was the last holder of the source: its elements move over.
+        elements = std::move(source->elements);
+        std::reverse(elements.begin(), elements.end());
+    } else {
+        // As when a shared storage is copied, but in reverse order at once.
+        shareElements(*source);
+        elements.assign(source->elements.rbegin(), source->elements.rend());
+    }
+    touched();
+}
+
 void ItemList::reverse() {
     if (!buffer_)
         return;
+    if (buffer_->reversedOf) {
+        // Reversed twice: the elements of the source, in its order.
+        Ref<ListBuffer> source = buffer_->reversedOf;
+        buffer_ = source;
+        return;
+    }
     if (buffer_->refCount() == 1) {
         std::reverse(buffer_->elements.begin(), buffer_->elements.end());
         return;
     }
-    // As in separate(), but the copy is written in reverse order at once.
-    shareElements(*buffer_);
+    // A reversed copy of a shared storage is laid out only when something
+    // needs its slots in order or changes it: reading it, taking elements
+    // out and reversing it again all go through the source.
     Ref<ListBuffer> copy = new ListBuffer();
-    copy->elements.assign(buffer_->elements.rbegin(), buffer_->elements.rend());
-    copy->touched();
+    copy->reversedOf = buffer_;
     buffer_ = copy;
 }
 
 std::vector<ListSlot>& ItemList::separate() {
+    if (buffer_ && buffer_->reversedOf)
+        buffer_->settle();
     if (!buffer_) {
         buffer_ = new ListBuffer();
     } else if (buffer_->refCount() > 1) {
@@ -179,7 +202,6 @@ std::vector<ListSlot>& ItemList::mutate() {
     buffer_->mayReference = true;
     return elements;
 }
-
 
 RareFields::RareFields(Tracking tracking) : GcNode(tracking) {}
 

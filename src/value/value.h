@@ -80,6 +80,7 @@ private:
     ListCell* cell() const { return reinterpret_cast<ListCell*>(bits_ & ~cellTag); }
     Value* direct() const { return reinterpret_cast<Value*>(bits_); }
     void releaseHeld();
+    Ref<Value> unboxHeld();
     uintptr_t bits_ = 0;
 };
 
@@ -109,6 +110,11 @@ public:
     static void* operator new(size_t) { return NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::allocate(); }
     static void operator delete(void* block) { NodePool<sizeof(ListBuffer), alignof(ListBuffer)>::release(block); }
     std::vector<ListSlot> elements;
+    // When set, this storage is a reversed copy not laid out yet: its
+    // elements are those of `reversedOf` in reverse order, and `elements` is
+    // empty until settle(). `reversedOf` is never such a copy itself, and
+    // nothing changes it while this storage refers to it: it is shared.
+    Ref<ListBuffer> reversedOf;
     // Set when an element got a Value of its own or moved into a shared cell
     // since the last tidy: only then can tidying find something, so long
     // lists of numbers are not walked after every collection.
@@ -127,6 +133,16 @@ public:
         mayTidy = true;
         mayReference = true;
     }
+
+    size_t count() const { return reversedOf ? reversedOf->elements.size() : elements.size(); }
+    // The storage that holds element slots: this one, or the one it is a
+    // reversed copy of.
+    ListBuffer& home() { return reversedOf ? *reversedOf : *this; }
+    ListSlot& slot(size_t index) {
+        return reversedOf ? reversedOf->elements[reversedOf->elements.size() - 1 - index] : elements[index];
+    }
+    // Lays a reversed copy out in `elements` (nothing a program can see).
+    void settle();
 };
 
 // The `items` of a Value: element pointers that copy in constant time. Two
@@ -135,13 +151,13 @@ public:
 // Values themselves stay shared, as BRIX requires.
 class ItemList {
 public:
-    size_t size() const { return buffer_ ? buffer_->elements.size() : 0; }
+    size_t size() const { return buffer_ ? buffer_->count() : 0; }
     bool empty() const { return size() == 0; }
     // The element Value itself (made now if it was kept as an integer).
     Value* operator[](size_t index) const {
-        ListSlot& slot = buffer_->elements[index];
+        ListSlot& slot = buffer_->slot(index);
         if (slot.isInteger())
-            buffer_->touched();
+            buffer_->home().touched();
         return slot.box();
     }
     // The element for reading only: `scratch` stands in for an element kept
@@ -150,16 +166,26 @@ public:
     // Every element for reading only, in order; an absent element is skipped
     // by `visit` receiving null.
     template <class Visit> void forEachView(Visit&& visit) const;
-    const std::vector<ListSlot>& slots() const { return buffer_ ? buffer_->elements : none(); }
+    // The element slots in order, laid out now if the storage is a reversed
+    // copy not laid out yet.
+    const std::vector<ListSlot>& slots() const {
+        if (!buffer_)
+            return none();
+        if (buffer_->reversedOf)
+            buffer_->settle();
+        return buffer_->elements;
+    }
+    // One element's slot for reading, without laying anything out.
+    const ListSlot& slot(size_t index) const { return buffer_->slot(index); }
     // One element's slot, to box or unbox it in place: the storage is shared,
     // and so is the element.
-    ListSlot& slotAt(size_t index) const { return buffer_->elements[index]; }
+    ListSlot& slotAt(size_t index) const { return buffer_->slot(index); }
     // The element Value itself for a loop over the list: made from `spare`
     // when the element is kept as an integer and `spare` is set.
     Value* take(size_t index, Ref<Value>& spare) const {
-        ListSlot& slot = buffer_->elements[index];
+        ListSlot& slot = buffer_->slot(index);
         if (slot.isInteger())
-            buffer_->touched();
+            buffer_->home().touched();
         return slot.box(spare);
     }
     // Writable elements; copies the storage first when it is shared.
@@ -201,7 +227,7 @@ private:
     static const std::vector<ListSlot>& none();
     // The storage made or copied for writing, references left as they were.
     std::vector<ListSlot>& writable() {
-        if (buffer_ && buffer_->refCount() == 1)
+        if (buffer_ && buffer_->refCount() == 1 && !buffer_->reversedOf)
             return buffer_->elements;
         return separate();
     }
@@ -389,6 +415,14 @@ inline Value* ListSlot::held() const {
     return direct();
 }
 
+inline Ref<Value> ListSlot::unboxIfUnshared() {
+    // Most elements that are not integers in place are other types held
+    // directly: nothing to do for them.
+    if (isInPlace() || (!isCell() && (!direct() || direct()->typeName != Tag::Integer)))
+        return Ref<Value>();
+    return unboxHeld();
+}
+
 inline bool ListSlot::inSharedCell() const { return isCell() && cell()->holders > 1; }
 
 inline void ListSlot::releaseHeld() {
@@ -438,7 +472,7 @@ inline ListSlot& ListSlot::operator=(ListSlot&& other) noexcept {
 inline ListSlot::~ListSlot() { releaseHeld(); }
 
 inline const Value& ItemList::view(size_t index, Value& scratch) const {
-    const ListSlot& slot = buffer_->elements[index];
+    const ListSlot& slot = buffer_->slot(index);
     if (!slot.isInteger())
         return *slot.held();
     scratch.typeName = Tag::Integer;
@@ -446,12 +480,13 @@ inline const Value& ItemList::view(size_t index, Value& scratch) const {
     return scratch;
 }
 
-// Every element of `slots` for reading only, in order (null for an absent
-// one); an element kept as an integer is shown as a stand-in Value.
-template <class Visit> void forEachElementView(const std::vector<ListSlot>& slots, Visit&& visit) {
+// Every element from `first` to `last` for reading only, in order (null for
+// an absent one); an element kept as an integer is shown as a stand-in Value.
+template <class Iterator, class Visit> void forEachElementView(Iterator first, Iterator last, Visit&& visit) {
     Value scratch;
     scratch.typeName = Tag::Integer;
-    for (const ListSlot& slot : slots) {
+    for (; first != last; ++first) {
+        const ListSlot& slot = *first;
         if (slot.isInteger()) {
             scratch.intValue = slot.integerValue();
             visit(&scratch);
@@ -461,7 +496,18 @@ template <class Visit> void forEachElementView(const std::vector<ListSlot>& slot
     }
 }
 
+template <class Visit> void forEachElementView(const std::vector<ListSlot>& slots, Visit&& visit) {
+    forEachElementView(slots.begin(), slots.end(), std::forward<Visit>(visit));
+}
+
 template <class Visit> void ItemList::forEachView(Visit&& visit) const {
+    if (buffer_ && buffer_->reversedOf) {
+        // Held for the walk: should `visit` lay this copy out (writing an
+        // object's list text does), the source must stay as it is.
+        const Ref<ListBuffer> source = buffer_->reversedOf;
+        forEachElementView(source->elements.rbegin(), source->elements.rend(), std::forward<Visit>(visit));
+        return;
+    }
     forEachElementView(slots(), std::forward<Visit>(visit));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "value/convert.h"
 #include "value/gc.h"
@@ -194,6 +195,88 @@ TEST(ListCell, KeepsWhatACellHolds) {
     copy = Value();
     CycleCollector::collect();
     EXPECT_EQ(render(*list), "[\"kept\"]");
+}
+
+} // namespace
+
+namespace {
+
+// linvert of a shared list makes a reversed copy that reads through its
+// source until something changes it or needs its slots in order.
+TEST(ReversedList, ReadsThroughItsSourceUntilChanged) {
+    Ref<Value> source = integerList({1, 2, 3});
+    Value reversed = *source;
+    reversed.items.reverse();
+    ASSERT_NE(reversed.items.buffer()->reversedOf, nullptr);
+    EXPECT_EQ(reversed.items.size(), 3u);
+    EXPECT_EQ(render(reversed), "[3, 2, 1]");
+    Value* last = reversed.items[0];
+    EXPECT_EQ(source->items[2], last);
+    last->intValue = 30;
+    reversed.items.append(ListSlot::integer(4));
+    EXPECT_EQ(reversed.items.buffer()->reversedOf, nullptr);
+    EXPECT_EQ(render(*source), "[1, 2, 30]");
+    EXPECT_EQ(render(reversed), "[30, 2, 1, 4]");
+    EXPECT_EQ(reversed.items[0], source->items[2]);
+    EXPECT_EQ(reversed.items[2], source->items[0]);
+}
+
+TEST(ReversedList, ReversedTwiceIsTheSourceStorage) {
+    Ref<Value> source = integerList({1, 2});
+    Value reversed = *source;
+    reversed.items.reverse();
+    Value again = reversed;
+    again.items.reverse();
+    EXPECT_EQ(again.items.buffer(), source->items.buffer());
+    EXPECT_EQ(render(again), "[1, 2]");
+    EXPECT_EQ(render(reversed), "[2, 1]");
+}
+
+// Laid out after its source is gone, the copy takes the elements over:
+// no cells, since nothing else shares them.
+TEST(ReversedList, TakesOverASourceNothingElseHolds) {
+    Value reversed;
+    {
+        Ref<Value> source = integerList({1, 2, 3});
+        reversed = *source;
+        reversed.items.reverse();
+    }
+    const auto& slots = reversed.items.slots();
+    ASSERT_EQ(slots.size(), 3u);
+    for (const ListSlot& slot : slots)
+        EXPECT_TRUE(slot.isInPlace());
+    EXPECT_EQ(render(reversed), "[3, 2, 1]");
+}
+
+// A walk over the copy's elements that lays the copy out half way (as
+// writing an object's list text does) still sees every element in order.
+TEST(ReversedList, AWalkSurvivesLayingOutHalfWay) {
+    Value reversed;
+    {
+        Ref<Value> source = integerList({1, 2, 3});
+        reversed = *source;
+        reversed.items.reverse();
+    }
+    std::vector<int64_t> seen;
+    reversed.items.forEachView([&](const Value* element) {
+        seen.push_back(element->intValue);
+        reversed.items.slots();
+    });
+    EXPECT_EQ(seen, (std::vector<int64_t>{3, 2, 1}));
+}
+
+TEST(ReversedList, CollectsACycleThroughAReversedCopy) {
+    const size_t before = CycleCollector::trackedCount();
+    {
+        Ref<Value> source = integerList({1, 2});
+        Ref<Value> reversed = Value::createCopy(*source);
+        reversed->items.reverse();
+        Value* element = reversed->items[0];
+        *element = *reversed; // the element now holds the copy that holds it
+        EXPECT_EQ(source->items[1]->items.size(), 2u);
+    }
+    CycleCollector::collect();
+    EXPECT_EQ(CycleCollector::trackedCount(), before);
 }
 
 } // namespace
