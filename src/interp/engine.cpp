@@ -119,6 +119,15 @@ RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
     return result;
 }
 
+RunResult runTakingOver(const PreparedBlock& block, Scope& visible) {
+    checkStackDepth();
+    RunResult result;
+    Frame frame(std::move(visible), result);
+    runStatements(block, frame);
+    visible = std::move(frame.working());
+    return result;
+}
+
 RunResult runText(const Text& text, Scope* visible, Scope* definition) {
     // "exec" and "also" nest like calls.
     CallDepthGuard depth;

@@ -109,7 +109,7 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     block.compact();
     auto runBody = [&](Ref<Value> element) {
         block.set(names::element, std::move(element));
-        RunResult result = run(prepareBlock(body), &block, nullptr);
+        RunResult result = runTakingOver(prepareBlock(body), block);
         if (result.ended)
             passOnEnd(frame, result);
         return !result.ended;
@@ -130,7 +130,7 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     for (size_t index = 0; index < elements.size(); ++index) {
         bool goOn;
         if (index > 0 && passElementValueOn(elements, index, block)) {
-            RunResult result = run(prepareBlock(body), &block, nullptr);
+            RunResult result = runTakingOver(prepareBlock(body), block);
             if (result.ended)
                 passOnEnd(frame, result);
             goOn = !result.ended;
