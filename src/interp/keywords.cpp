@@ -156,7 +156,7 @@ void executeUntil(const PreparedStatement& statement, Frame& frame) {
     Scope block = frame.blockScope();
     block.compact(); // as in "each"
     while (integerIn(frame, condition) != 0) {
-        RunResult result = run(prepareBlock(body), &block, &block);
+        RunResult result = runTakingOverBoth(prepareBlock(body), block);
         if (result.ended) {
             passOnEnd(frame, result);
             return;
