@@ -124,10 +124,14 @@ Value call(const Text& token, const Scope& scope) {
 
     // What the call reads of the callee is taken when the callee is
     // evaluated: an argument or the body may change the Value a name holds.
-    // For a function or builtin named by a variable (OPTIMIZATION) only those
-    // parts are copied; anything else is evaluated into a copy as a whole.
+    // For a function or builtin named by a variable or read as an attribute
+    // (OPTIMIZATION) only those parts are copied; anything else is evaluated
+    // into a copy as a whole.
     const Value* named = peekLoneOperand(prepared.callee, scope);
     if (named && (named->is(Tag::Func) || named->is(Tag::Cfunc))) {
+        // An argument may drop the object an attribute belongs to: the
+        // Value stays readable for the whole call.
+        Ref<Value> keepNamed(const_cast<Value*>(named));
         Ref<Value> owner = named->owner();
         Text source = named->text;
         Cow<std::vector<std::string>> argNames = named->argNames();

@@ -26,6 +26,9 @@ Frame::Frame(Scope* visible, Scope* definition, RunResult& runResult)
     : result(runResult), id(nextFrameId++), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
       definitions_(definition ? *definition : Scope()) {}
 
+Frame::Frame(Scope&& both, RunResult& runResult, BothScopes)
+    : result(runResult), id(nextFrameId++), working_(both.withBuiltinsInstalled()), definitions_(std::move(both)) {}
+
 Frame::Frame(Scope&& visible, RunResult& runResult) : result(runResult), id(nextFrameId++), working_(std::move(visible)) {
     working_.installBuiltins();
 }
@@ -116,6 +119,24 @@ RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
     RunResult result;
     Frame frame(std::move(visible), result);
     runStatements(block, frame);
+    return result;
+}
+
+RunResult runTakingOver(const PreparedBlock& block, Scope& visible) {
+    checkStackDepth();
+    RunResult result;
+    Frame frame(std::move(visible), result);
+    runStatements(block, frame);
+    visible = std::move(frame.working());
+    return result;
+}
+
+RunResult runTakingOverBoth(const PreparedBlock& block, Scope& scope) {
+    checkStackDepth();
+    RunResult result;
+    Frame frame(std::move(scope), result, Frame::BothScopes{});
+    runStatements(block, frame);
+    scope = std::move(frame.definitions());
     return result;
 }
 

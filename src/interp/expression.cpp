@@ -239,7 +239,12 @@ Value evaluate(const Text& text, const Scope& scope, BlockMode mode) {
 }
 
 const Value* peekLoneOperand(const PreparedExpression& expression, const Scope& scope) {
-    return expression.loneReadOnly ? peekOperand(expression.operands[expression.stages[0].x], scope) : nullptr;
+    if (expression.loneReadOnly)
+        return peekOperand(expression.operands[expression.stages[0].x], scope);
+    // OPTIMIZATION: a lone attribute read (the callee of a method call).
+    if (expression.loneSubExpression)
+        return peekAttributeRead(expression.operands[expression.stages[0].x], scope);
+    return nullptr;
 }
 
 const Value* peekLoneOperand(const Text& text, const Scope& scope) {

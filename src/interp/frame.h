@@ -12,6 +12,10 @@ public:
     // A run whose visible scope is taken over (no write-back) and that has
     // no definition scope.
     Frame(value::Scope&& visible, RunResult& result);
+    // A run given one Scope as both its visible and its definition scope,
+    // taken over as N (no write-back of W).
+    struct BothScopes {};
+    Frame(value::Scope&& both, RunResult& result, BothScopes);
 
     // W's Value for the name if W binds it, else N's, else null.
     value::Value* find(value::NameId name) const {

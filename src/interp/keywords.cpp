@@ -86,7 +86,7 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     block.compact();
     auto runBody = [&](Ref<Value> element) {
         block.set(names::element, std::move(element));
-        RunResult result = run(prepareBlock(body), &block, nullptr);
+        RunResult result = runTakingOver(prepareBlock(body), block);
         if (result.ended)
             passOnEnd(frame, result);
         return !result.ended;
@@ -127,7 +127,7 @@ void executeUntil(const PreparedStatement& statement, Frame& frame) {
     Scope block = frame.blockScope();
     block.compact(); // as in "each"
     while (integerIn(frame, condition) != 0) {
-        RunResult result = run(prepareBlock(body), &block, &block);
+        RunResult result = runTakingOverBoth(prepareBlock(body), block);
         if (result.ended) {
             passOnEnd(frame, result);
             return;

@@ -242,6 +242,8 @@ Ref<PreparedExpression> prepareExpressionText(std::string_view text, SourceLocat
         expression->attributeRead = !stage.negated && !stage.xIsZero && !stage.hasPending && !stage.endsAfterX &&
                                     !stage.yIsMinusOne && stage.op == Operator::Attribute && readOnly(stage.x) &&
                                     readOnly(stage.y);
+        expression->loneSubExpression = !stage.negated && !stage.xIsZero && !stage.hasPending && stage.endsAfterX &&
+                                        expression->operands[stage.x].kind == OperandKind::SubExpression;
         auto readOrSub = [&](uint32_t index) {
             return readOnly(index) || expression->operands[index].kind == OperandKind::SubExpression;
         };

@@ -79,6 +79,9 @@ public:
     // each sub-expression is an attribute read, its result may be an integer
     // read without a Value.
     bool integerWithAttributes = false;
+    // One lone sub-expression, not negated: when that is an attribute read,
+    // this expression's value is a copy of the attribute too.
+    bool loneSubExpression = false;
 };
 
 enum class Keyword : uint8_t { Compare, Each, Until, End, Add, Remove, List, Where, Index, Exec, Also, Class, Delete };
