@@ -21,18 +21,13 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "window"))
 
 from window_e2e import SKIPPED, environment_without_window_settings, read_ppm  # noqa: E402
-from xvfb_window_test import Brix, Failure, start_xvfb, x_tool  # noqa: E402
+from xvfb_window_test import Brix, Failure, search_window, start_xvfb, x_tool  # noqa: E402
 
 PICTURE = os.path.join(ROOT, "docs", "pictures", "sketch.png")
 TITLE = "BRIX sketch"
 # A short drawing: a red stroke to the right, a green one up, a blue one left.
 KEYS = ["Right"] * 3 + ["space"] + ["Right"] * 6 + ["space"] + ["Up"] * 5 + ["space"] + ["Left"] * 8
 SETTLE_SECONDS = 20
-
-
-def window_of(display):
-    found = x_tool(display, "xdotool", "search", "--sync", "--name", f"^{TITLE}$").split()
-    return found[0].decode()
 
 
 def type_keys(display, window, keys):
@@ -70,7 +65,7 @@ def main():
         environment = environment_without_window_settings()
         environment.update(DISPLAY=display, SDL_VIDEODRIVER="x11")
         running = Brix(brix, folder.name, environment)
-        window = window_of(display)
+        window = search_window(display, TITLE)
         type_keys(display, window, KEYS)
         # Keys are read one per round and drawing is asynchronous: the picture
         # is taken once it has stopped changing (and matches, when checking).

@@ -182,8 +182,17 @@ class Terminal:
         command = [brix]
         if report_end:
             command = ["sh", "-c", '"$0"; echo "brix ended with $?"; exec sleep 600', brix]
-        self.tmux(["-f", "/dev/null", "new-session", "-d", "-s", "shell", "-x", "200", "-y", "50", "-c", folder]
-                  + command)
+        arguments = ["-f", "/dev/null", "new-session", "-d", "-s", "shell", "-x", "200", "-y", "50", "-c", folder]
+        # A tmux server starting while the machine is loaded now and then
+        # dies before it answers ("server exited unexpectedly"): try again.
+        for attempt in range(3):
+            run = subprocess.run(["tmux", "-L", self.socket] + arguments + command, capture_output=True,
+                                 text=True, timeout=30)
+            if run.returncode == 0 or "server exited unexpectedly" not in run.stderr or attempt == 2:
+                break
+            self.close()
+            time.sleep(0.5)
+        check(run.returncode == 0, f"tmux {' '.join(arguments + command)} failed: {run.stderr}")
 
     def tmux(self, arguments: list) -> str:
         run = subprocess.run(["tmux", "-L", self.socket] + arguments, capture_output=True, text=True, timeout=30)

@@ -309,9 +309,22 @@ def windows_named(display, title):
     return run.stdout.decode().split()
 
 
+def search_window(display, title):
+    """The id of the window with that title, waiting for it to appear. A
+    search races with windows that come and go meanwhile (BadWindow): it is
+    tried again."""
+    for attempt in range(5):
+        try:
+            return x_tool(display, "xdotool", "search", "--sync", "--name", f"^{title}$").split()[0].decode()
+        except Failure:
+            if attempt == 4:
+                raise
+            time.sleep(0.5)
+
+
 def find_window(display, title, size):
     """The window's id and its geometry on the screen; checks its title and size."""
-    window = x_tool(display, "xdotool", "search", "--sync", "--name", f"^{title}$").split()[0].decode()
+    window = search_window(display, title)
     name = x_tool(display, "xdotool", "getwindowname", window).decode().rstrip("\n")
     if name != title:
         raise Failure(f'window title "{name}", expected "{title}"')
