@@ -28,7 +28,7 @@ from pathlib import Path
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_shell_tests import (BANNER, Failure, check, expected_shell, loading_report,  # noqa: E402
-                             read_file_text)
+                             read_file_text, run_case)
 
 SKIPPED = 77
 START = b"tStarting BRIX 3\n"
@@ -182,17 +182,7 @@ CASES = {
 
 
 def main() -> int:
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(f"usage: run_file_safety_tests.py BRIX {{{'|'.join(CASES)}}}")
-        return 2
-    brix, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="brix-files-") as folder:
-        try:
-            status = CASES[case](brix, folder)
-        except Failure as failure:
-            print("FAIL:", failure)
-            return 1
-    return status or 0
+    return run_case(CASES, "run_file_safety_tests.py", "brix-files-")
 
 
 if __name__ == "__main__":

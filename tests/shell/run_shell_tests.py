@@ -720,18 +720,23 @@ CASES = {
 }
 
 
-def main() -> int:
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
-        print(f"usage: run_shell_tests.py BRIX {{{'|'.join(CASES)}}}")
+def run_case(cases: dict, script: str, prefix: str) -> int:
+    """Runs the case named on the command line (after BRIX) in a fresh folder."""
+    if len(sys.argv) != 3 or sys.argv[2] not in cases:
+        print(f"usage: {script} BRIX {{{'|'.join(cases)}}}")
         return 2
     brix, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    with tempfile.TemporaryDirectory(prefix="brix-shell-") as folder:
+    with tempfile.TemporaryDirectory(prefix=prefix) as folder:
         try:
-            status = CASES[case](brix, folder)
+            status = cases[case](brix, folder)
         except Failure as failure:
             print("FAIL:", failure)
             return 1
     return status or 0
+
+
+def main() -> int:
+    return run_case(CASES, "run_shell_tests.py", "brix-shell-")
 
 
 if __name__ == "__main__":
