@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "builtins/arguments.h"
+#include "fs/descriptor.h"
 #include "fs/file_writer.h"
 #include "value/convert.h"
 #include "value/error.h"
@@ -62,29 +63,11 @@ std::string fatalPathArgument(const value::Scope& arguments, std::string_view bu
     return path;
 }
 
-// A file descriptor that is closed when it goes out of scope, so that no
-// handle outlives a builtin call, whatever leaves it.
-class FileHandle {
-public:
-    explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    bool isOpen() const { return descriptor_ >= 0; }
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
 // Opens a file for reading; a path with a NUL byte opens nothing.
-FileHandle openForReading(const std::string& path) {
+Descriptor openForReading(const std::string& path) {
     if (holdsNul(path))
-        return FileHandle(-1);
-    return FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        return Descriptor(-1);
+    return Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 // Reads into bytes [0, size) of `buffer` until it is full, the file ends or
@@ -139,14 +122,14 @@ stdfs::file_type statusType(const std::string& path, std::string_view builtin) {
 } // namespace
 
 std::string readWholeFile(const std::string& path) {
-    FileHandle file = openForReading(path);
+    Descriptor file = openForReading(path);
     return file.isOpen() ? readAll(file.get()) : std::string();
 }
 
 Value builtinReadFile(value::Scope arguments) {
     // 1. The path; a file that cannot be opened simply has no lines.
     std::string path = builtins::textArgument(arguments, 0, "_readfile");
-    FileHandle file = openForReading(path);
+    Descriptor file = openForReading(path);
     if (!file.isOpen())
         return Value::string(std::string());
     // 2.-4. Joining the file's lines with line feeds and dropping the last
@@ -178,7 +161,7 @@ Value builtinReadBinFile(value::Scope arguments) {
     // 4. Exactly `size` bytes: a read that stops short (or a file that
     // cannot be opened) leaves the rest zero.
     std::string data(static_cast<size_t>(size), '\0');
-    FileHandle file = openForReading(path);
+    Descriptor file = openForReading(path);
     if (file.isOpen())
         readInto(file.get(), data.data(), data.size());
     return Value::bytes(std::move(data));

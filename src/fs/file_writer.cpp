@@ -11,6 +11,8 @@
 #include <optional>
 #include <system_error>
 
+#include "fs/descriptor.h"
+
 namespace brix::fs {
 
 namespace {
@@ -22,34 +24,6 @@ std::error_code lastError() { return {errno, std::generic_category()}; }
 [[noreturn]] void failWrite(std::string_view builtin, const std::string& path, std::error_code reason) {
     throw stdfs::filesystem_error(std::string(builtin) + " cannot write the file", stdfs::path(path), reason);
 }
-
-// A descriptor that is closed when it goes out of scope, unless close() took
-// it first to learn whether closing failed.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    bool isOpen() const { return descriptor_ >= 0; }
-    int get() const { return descriptor_; }
-    // Closes now. A close that fails can mean that written data never
-    // reached the file (a full disk over the network), so it is a failure.
-    // On Linux the descriptor is gone even then, so it is never closed twice.
-    std::error_code close() {
-        int descriptor = descriptor_;
-        descriptor_ = -1;
-        if (::close(descriptor) != 0 && errno != EINTR)
-            return lastError();
-        return {};
-    }
-
-private:
-    int descriptor_;
-};
 
 // Writes every byte, or gives the reason of the first write that failed.
 std::error_code writeAll(int descriptor, std::string_view bytes) {
