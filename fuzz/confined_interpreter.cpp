@@ -167,7 +167,10 @@ void* feedStandardInput(void* argument) {
     std::string block;
     while (block.size() + 2 <= 4096)
         block += "1\n";
-    while (::write(descriptor, block.data(), block.size()) > 0) {
+    // libFuzzer's timer signal can land on this thread while it waits on a
+    // full pipe: the write is then interrupted, and the feeding goes on. Had
+    // it stopped, a later program would wait for ever on an empty pipe.
+    while (::write(descriptor, block.data(), block.size()) > 0 || errno == EINTR) {
     }
     return nullptr;
 }
