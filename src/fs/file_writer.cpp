@@ -43,6 +43,14 @@ std::error_code writeAll(int descriptor, std::string_view bytes) {
     return {};
 }
 
+// Writes every byte and closes the file: the reason of the first of the two
+// that failed, or none.
+std::error_code writeAndClose(Descriptor& file, std::string_view bytes) {
+    std::error_code reason = writeAll(file.get(), bytes);
+    std::error_code closing = file.close();
+    return reason ? reason : closing;
+}
+
 // The folder part of a path ("." for a bare name) and its last component.
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -91,10 +99,7 @@ WriteOutcome writeInPlace(const std::string& path, std::string_view bytes, std::
     Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.isOpen())
         return WriteOutcome::NotOpened;
-    std::error_code reason = writeAll(file.get(), bytes);
-    std::error_code closing = file.close();
-    if (!reason)
-        reason = closing;
+    std::error_code reason = writeAndClose(file, bytes);
     if (reason)
         failWrite(builtin, path, reason);
     return WriteOutcome::Written;
@@ -110,10 +115,7 @@ std::optional<WriteOutcome> createNew(const std::string& path, std::string_view 
             return std::nullopt;
         return WriteOutcome::NotOpened;
     }
-    std::error_code reason = writeAll(file.get(), bytes);
-    std::error_code closing = file.close();
-    if (!reason)
-        reason = closing;
+    std::error_code reason = writeAndClose(file, bytes);
     if (reason) {
         ::unlink(path.c_str());
         failWrite(builtin, path, reason);
@@ -146,10 +148,7 @@ WriteOutcome replaceByRename(const std::string& path, const std::string& target,
     // state in a loop would wait for the disk at every save (three times
     // slower here), and the common Linux file systems already write a file
     // renamed over another before the rename itself.
-    std::error_code reason = writeAll(temporary.get(), bytes);
-    std::error_code closing = temporary.close();
-    if (!reason)
-        reason = closing;
+    std::error_code reason = writeAndClose(temporary, bytes);
     if (reason) {
         ::unlink(temporaryPath.c_str());
         failWrite(builtin, path, reason);
