@@ -24,7 +24,10 @@ void setStatementBudget(uint64_t statements) {
 
 Frame::Frame(Scope* visible, Scope* definition, RunResult& runResult)
     : result(runResult), id(nextFrameId++), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
-      definitions_(definition ? *definition : Scope()) {}
+      definitions_(definition ? *definition : Scope()) {
+    // Given one Scope as both, W holds all of N (with the builtins over it).
+    viewIsWorking_ = definitions_.empty() || visible == definition;
+}
 
 Frame::Frame(Scope&& both, RunResult& runResult, BothScopes)
     : result(runResult), id(nextFrameId++), working_(both.withBuiltinsInstalled()), definitions_(std::move(both)) {}
@@ -40,12 +43,13 @@ Ref<Value> Frame::findOrCreate(NameId name) {
     // Neither scope bound the name, so N and the lookup view simply gain it.
     if (viewValid_) {
         view_.addNew(name, fresh);
-    } else if (definitions_.empty()) {
-        // OPTIMIZATION: the view was W itself (N was empty); now it is W with
-        // this one name more, which needs no layering of W and N.
+    } else if (viewIsWorking_) {
+        // OPTIMIZATION: the view was W itself; now it is W with this one
+        // name more, which needs no layering of W and N.
         view_ = working_;
         view_.addNew(name, fresh);
         viewValid_ = true;
+        viewIsWorking_ = false;
     }
     definitions_.addNew(name, fresh);
     return fresh;
@@ -56,10 +60,13 @@ void Frame::bind(NameId name, Ref<Value> value) {
     // W's entries win there, and N's entry is only set when W lacks the name.
     if (viewValid_)
         view_.set(name, value);
-    if (working_.find(name))
+    if (working_.find(name)) {
         working_.set(name, std::move(value));
-    else
+    } else {
         definitions_.set(name, std::move(value));
+        // N now binds a name W lacks: the view is layered from here on.
+        viewIsWorking_ = false;
+    }
 }
 
 const Scope& Frame::layeredView() const {

@@ -31,9 +31,9 @@ public:
     // Every name of W and N, W's Value where both bind it: the scope every
     // expression of the run is evaluated in.
     const value::Scope& lookupView() const {
-        // OPTIMIZATION: while N is empty (a body that has bound nothing new
-        // yet) the view is W itself.
-        return definitions_.empty() ? working_ : layeredView();
+        // OPTIMIZATION: while W binds every name N binds (N is empty, or the
+        // run was given one Scope as both) the view is W itself.
+        return viewIsWorking_ ? working_ : layeredView();
     }
     // Every name of W and N, N's Value where both bind it: the visible scope
     // of a "compare", "each" or "until" body.
@@ -42,7 +42,10 @@ public:
     value::Scope& working() { return working_; }
     value::Scope& definitions() { return definitions_; }
     // Call after W or N changed behind the frame's back (exec, also).
-    void scopesChanged() { viewValid_ = false; }
+    void scopesChanged() {
+        viewValid_ = false;
+        viewIsWorking_ = definitions_.empty();
+    }
 
     RunResult& result;
     const uint64_t id;
@@ -54,6 +57,8 @@ private:
     value::Scope definitions_;
     mutable value::Scope view_;
     mutable bool viewValid_ = false;
+    // W binds every name N binds, so W is the lookup view.
+    bool viewIsWorking_ = true;
 };
 
 } // namespace brix::interp
