@@ -93,9 +93,19 @@ bool mayRunCode(const Operand& operand) {
             return *found;
         return *unboundName(item);
     }
-    if (item.kind == OperandKind::SubExpression && mayBeAttributeRead(item))
-        if (const Value* attribute = peekAttributeRead(item, scope))
-            return *attribute;
+    if (item.kind == OperandKind::SubExpression) {
+        if (mayBeAttributeRead(item))
+            if (const Value* attribute = peekAttributeRead(item, scope))
+                return *attribute;
+        // A sub-expression that gives an integer without running code
+        // (OPTIMIZATION) is computed straight into the storage: the fresh
+        // integer evaluating it would give.
+        int64_t quick;
+        if (evaluateInteger(item.token, scope, quick)) {
+            setInteger(storage, quick);
+            return storage;
+        }
+    }
     storage = operand(item, scope, mode);
     return storage;
 }
@@ -257,6 +267,26 @@ Value evaluate(const PreparedExpression& expression, const Scope& scope, BlockMo
     return evaluatePrepared(expression, scope, mode);
 }
 
+namespace {
+
+// The integer an operand of an integer stage gives without running code: a
+// literal, a variable or an attribute read that holds an integer, or a
+// sub-expression of such operands that gives one.
+bool integerOperand(const Operand& item, const Scope& scope, int64_t& result) {
+    if (const Value* found = peekOperand(item, scope)) {
+        if (found->typeName != Tag::Integer)
+            return false;
+        result = found->intValue;
+        return true;
+    }
+    if (item.kind != OperandKind::SubExpression)
+        return false;
+    const TextAnnotation* prepared = item.token.annotation(AnnotationKind::Expression);
+    return prepared && evaluateInteger(*static_cast<const PreparedExpression*>(prepared), scope, result);
+}
+
+} // namespace
+
 bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
     if (!prepared)
@@ -279,11 +309,9 @@ bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, i
         if (!expression.integerWithAttributes)
             return false;
         const Stage& stage = expression.stages[0];
-        const Value* x = peekOperand(expression.operands[stage.x], scope);
-        if (!x)
-            return false;
-        const Value* y = peekOperand(expression.operands[stage.y], scope);
-        return y && applyIntegerOperator(*x, *y, stage.op, result);
+        int64_t x, y;
+        return integerOperand(expression.operands[stage.x], scope, x) &&
+               integerOperand(expression.operands[stage.y], scope, y) && applyIntegerOperator(x, y, stage.op, result);
     }
     const Stage& stage = expression.stages[0];
     const Value* x = peekOperand(expression.operands[stage.x], scope);

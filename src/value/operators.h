@@ -33,15 +33,15 @@ Value applyOperator(const Value& left, const Value& right, Operator op);
 // "->" gives a copy of it, or a fresh value for null. Reads nothing else.
 const Value* findAttribute(const Value& left, const Value& right);
 
-// OPTIMIZATION: what applyOperator gives for two integer operands under an
-// arithmetic operator other than "/" or a comparison, without its dispatch
-// and conversions. False (and `result` untouched) for anything else.
-inline bool applyIntegerOperator(const Value& left, const Value& right, Operator op, int64_t& result) {
-    if (left.typeName != Tag::Integer || right.typeName != Tag::Integer)
-        return false;
-    const int64_t a = left.intValue, b = right.intValue;
+// OPTIMIZATION: what applyOperator gives for two integer operands under
+// "and", "or", a comparison or an arithmetic operator other than "/", without
+// its dispatch and conversions. False (and `result` untouched) for any other
+// operator.
+inline bool applyIntegerOperator(int64_t a, int64_t b, Operator op, int64_t& result) {
     const uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
     switch (op) {
+    case Operator::And: result = a != 0 && b != 0; return true;
+    case Operator::Or: result = a != 0 || b != 0; return true;
     case Operator::Add: result = static_cast<int64_t>(ua + ub); return true;
     case Operator::Subtract: result = static_cast<int64_t>(ua - ub); return true;
     case Operator::Multiply: result = static_cast<int64_t>(ua * ub); return true;
@@ -53,6 +53,13 @@ inline bool applyIntegerOperator(const Value& left, const Value& right, Operator
     case Operator::NotEqual: result = a != b; return true;
     default: return false;
     }
+}
+
+// The same for two Values, when both are integers.
+inline bool applyIntegerOperator(const Value& left, const Value& right, Operator op, int64_t& result) {
+    if (left.typeName != Tag::Integer || right.typeName != Tag::Integer)
+        return false;
+    return applyIntegerOperator(left.intValue, right.intValue, op, result);
 }
 
 // BRIX equality: objects are equal when they hold the very same attribute

@@ -385,7 +385,8 @@ TEST(IntegerShortcut, GivesWhatTheGeneralOperatorGives) {
     const int64_t numbers[] = {0, 1, -1, 2, 7, -7, INT64_MAX, INT64_MIN, INT64_MAX - 1, INT64_MIN + 1, 1LL << 53};
     const Operator operators[] = {Operator::Add,     Operator::Subtract,  Operator::Multiply,
                                   Operator::Less,    Operator::LessEqual, Operator::Greater,
-                                  Operator::GreaterEqual, Operator::Equal, Operator::NotEqual};
+                                  Operator::GreaterEqual, Operator::Equal, Operator::NotEqual,
+                                  Operator::And,     Operator::Or};
     for (int64_t a : numbers)
         for (int64_t b : numbers)
             for (Operator op : operators) {
@@ -402,7 +403,8 @@ TEST(IntegerShortcut, StepsAsideForOtherOperandsAndOperators) {
     EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::floating(1.5L), Operator::Add, quick));
     EXPECT_FALSE(applyIntegerOperator(Value::string(std::string("1")), Value::integer(1), Operator::Equal, quick));
     EXPECT_FALSE(applyIntegerOperator(Value::integer(6), Value::integer(3), Operator::Divide, quick));
-    EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::integer(0), Operator::And, quick));
+    EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::integer(0), Operator::Range, quick));
+    EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::integer(0), Operator::Attribute, quick));
     EXPECT_EQ(quick, 42);
 }
 
