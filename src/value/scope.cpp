@@ -126,6 +126,8 @@ void Scope::fold() const {
             ++i;
         }
     }
+    for (const auto& entry : out)
+        merged->nameMask |= nameBit(entry.name);
     base_ = merged;
     overlay_ = Ref<ScopeBuffer>();
 }

@@ -33,6 +33,9 @@ public:
     static void* operator new(size_t);
     static void operator delete(void* block);
     ScopeEntries entries;
+    // A base's names, one bit each (the name modulo 64): a name whose bit is
+    // clear is not there, without a search.
+    uint64_t nameMask = 0;
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
 };
@@ -165,8 +168,10 @@ inline Value* find(NameId name) {
 } // namespace globalbuiltins
 
 // The Value a sorted base binds to the name, or null.
+inline uint64_t nameBit(NameId name) { return uint64_t{1} << (name & 63); }
+
 inline Value* findInBase(const ScopeBuffer* base, NameId name) {
-    if (!base)
+    if (!base || !(base->nameMask & nameBit(name)))
         return nullptr;
     const auto& entries = base->entries;
     auto found = std::lower_bound(entries.begin(), entries.end(), name,

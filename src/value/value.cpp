@@ -230,8 +230,6 @@ RareFields& Value::rare() {
 
 Value::Value(const Value& other) : GcNode(Tracking::None) { copyFields(other); }
 
-Value::Value(Value&& other) noexcept : GcNode(Tracking::None) { moveFields(other); }
-
 Value& Value::operator=(const Value& other) {
     if (this != &other) {
         // `other` may live inside something this assignment releases (an
@@ -239,12 +237,6 @@ Value& Value::operator=(const Value& other) {
         Value copy(other);
         moveFields(copy);
     }
-    return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-    if (this != &other)
-        moveFields(other);
     return *this;
 }
 
@@ -257,17 +249,6 @@ void Value::copyFields(const Value& other) {
     floatValue = other.floatValue;
     items = other.items;
     attrs = other.attrs;
-}
-
-void Value::moveFields(Value& other) {
-    isMethod = other.isMethod;
-    typeName = other.typeName;
-    rare_ = std::move(other.rare_);
-    text = std::move(other.text);
-    intValue = other.intValue;
-    floatValue = other.floatValue;
-    items = std::move(other.items);
-    attrs = std::move(other.attrs);
 }
 
 Ref<Value> Value::create() { return Ref<Value>(new Value(Tracking::Heap)); }

@@ -285,9 +285,13 @@ class Value final : public GcNode {
 public:
     Value() : GcNode(Tracking::None) {}
     Value(const Value& other);
-    Value(Value&& other) noexcept;
+    Value(Value&& other) noexcept : GcNode(Tracking::None) { moveFields(other); }
     Value& operator=(const Value& other);
-    Value& operator=(Value&& other) noexcept;
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other)
+            moveFields(other);
+        return *this;
+    }
     ~Value() override = default;
     static void* operator new(size_t);
     static void operator delete(void* block);
@@ -370,7 +374,17 @@ private:
     static const RareFields* const noRareFields;
 
     void copyFields(const Value& other);
-    void moveFields(Value& other);
+    // Inline: values move on every return and assignment.
+    void moveFields(Value& other) {
+        isMethod = other.isMethod;
+        typeName = other.typeName;
+        rare_ = std::move(other.rare_);
+        text = std::move(other.text);
+        intValue = other.intValue;
+        floatValue = other.floatValue;
+        items = std::move(other.items);
+        attrs = std::move(other.attrs);
+    }
 };
 
 // Makes every "func" Value of `definitions` a method bound to `owner`.

@@ -86,6 +86,34 @@ TEST(Scope, ManyNamesFoldIntoTheBaseAndStayFindable) {
     EXPECT_EQ(names.size(), 40u);
 }
 
+TEST(Scope, NamesSharingABitOfTheBaseMaskAreToldApart) {
+    // The base keeps one bit per name modulo 64: names 64 apart share it, and
+    // a name whose bit is set may still be missing.
+    std::vector<NameId> ids;
+    for (int index = 0; ids.size() < 4; ++index) {
+        NameId id = intern("maskname" + std::to_string(index));
+        if (ids.empty() || (id & 63) == (ids.front() & 63))
+            ids.push_back(id);
+    }
+    Scope scope;
+    scope.set(ids[0], number(0));
+    scope.set(ids[2], number(2));
+    for (int index = 0; index < 20; ++index) // fold them into the base
+        scope.set(intern("maskfill" + std::to_string(index)), number(index));
+    Scope copy = scope;
+    copy.set(ids[3], number(3));
+    EXPECT_EQ(scope.find(ids[0])->intValue, 0);
+    EXPECT_EQ(scope.find(ids[2])->intValue, 2);
+    EXPECT_EQ(scope.find(ids[1]), nullptr);
+    EXPECT_EQ(scope.find(ids[3]), nullptr);
+    EXPECT_EQ(copy.find(ids[3])->intValue, 3);
+    EXPECT_EQ(copy.find(ids[1]), nullptr);
+    // Replacing a name only the base holds keeps the count.
+    copy.set(ids[0], number(10));
+    EXPECT_EQ(copy.find(ids[0])->intValue, 10);
+    EXPECT_EQ(copy.size(), scope.size() + 1);
+}
+
 TEST(Scope, IteratesInByteWiseNameOrder) {
     Scope scope;
     // Interned in an order unrelated to the texts.
