@@ -214,8 +214,10 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
             y = &yStorage;
         } else {
             const Operand& yOperand = expression.operands[stage.y];
-            // X was read before Y runs: keep a copy if Y can change it.
-            if (mayRunCode(yOperand) && x != &xStorage) {
+            // X was read before Y runs: keep a copy if Y can change it. A
+            // literal belongs to this prepared expression, which is held for
+            // the whole evaluation: no code can change it.
+            if (mayRunCode(yOperand) && x != &xStorage && x != &expression.operands[stage.x].literal) {
                 xStorage = *x;
                 x = &xStorage;
             }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "value/pool.h"
 #include "value/ref.h"
 
 namespace brix::value {
@@ -71,6 +72,10 @@ public:
 private:
     struct Buffer : Counted {
         explicit Buffer(std::string b) : bytes(std::move(b)) {}
+        // Texts are made and dropped by the million (every string a program
+        // builds): their records come from a pool, like Values.
+        static void* operator new(size_t) { return NodePool<sizeof(Buffer), alignof(Buffer)>::allocate(); }
+        static void operator delete(void* block) { NodePool<sizeof(Buffer), alignof(Buffer)>::release(block); }
         std::string bytes;
         std::array<Ref<TextAnnotation>, static_cast<size_t>(AnnotationKind::Count)> annotations;
     };
