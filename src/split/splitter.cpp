@@ -52,6 +52,21 @@ size_t nextCountingByte(std::string_view text, size_t from, int braces, int pare
     return found == std::string_view::npos ? text.size() : found;
 }
 
+// Whether the byte can change anything outside every quote, block and group:
+// a line end, a blank, a quote or an opening bracket. Every other byte there
+// simply joins the token (a closing bracket too: with nothing open it closes
+// nothing).
+constexpr bool changesTopLevel(char c) {
+    return c == '\n' || c == ' ' || c == '\t' || c == '"' || c == '\'' || c == '{' || c == '(';
+}
+
+// Where the next such byte stands, from `from` on.
+size_t nextTopLevelByte(std::string_view text, size_t from) {
+    while (from < text.size() && !changesTopLevel(text[from]))
+        ++from;
+    return from;
+}
+
 // Collects every statement, tokens copied out of the text.
 class CopyingSink {
 public:
@@ -126,6 +141,17 @@ void scan(std::string_view text, int debugLevel, int maxDepth, Sink& sink, const
             index = stop;
             if (index == text.size())
                 break;
+        } else if (debugLevel == 0) {
+            // OPTIMIZATION: outside every quote, block and group, a run of
+            // bytes that change nothing joins the token at once.
+            const size_t stop = nextTopLevelByte(text, index);
+            if (stop != index) {
+                sink.takeRun(index, stop);
+                skipIndent = false;
+                index = stop;
+                if (index == text.size())
+                    break;
+            }
         }
         const char c = text[index];
         if (debugLevel != 0)
