@@ -129,22 +129,42 @@ RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
     return result;
 }
 
-RunResult runTakingOver(const PreparedBlock& block, Scope& visible) {
-    checkStackDepth();
-    RunResult result;
-    Frame frame(std::move(visible), result);
-    runStatements(block, frame);
-    visible = std::move(frame.working());
-    return result;
+void Frame::restart(bool viewIsWorking) {
+    id = nextFrameId++;
+    result.ended = false;
+    view_ = Scope();
+    viewValid_ = false;
+    viewIsWorking_ = viewIsWorking;
 }
 
-RunResult runTakingOverBoth(const PreparedBlock& block, Scope& scope) {
+BodyRuns::BodyRuns(Scope&& block, Both) : frame_(std::move(block), result_, Frame::BothScopes{}) {}
+
+BodyRuns::BodyRuns(Scope&& block, Working) : frame_(std::move(block), result_) {}
+
+RunResult& BodyRuns::runBoth(const PreparedBlock& block) {
     checkStackDepth();
-    RunResult result;
-    Frame frame(std::move(scope), result, Frame::BothScopes{});
-    runStatements(block, frame);
-    scope = std::move(frame.definitions());
-    return result;
+    if (started_) {
+        // As a fresh run given N as both scopes.
+        frame_.working_ = frame_.definitions_.withBuiltinsInstalled();
+        frame_.restart(true);
+    }
+    started_ = true;
+    runStatements(block, frame_);
+    return result_;
+}
+
+RunResult& BodyRuns::runWith(const PreparedBlock& block, NameId name, Ref<Value> value) {
+    checkStackDepth();
+    // As a fresh run taking W over, with the name bound first; N starts empty.
+    frame_.working_.set(name, std::move(value));
+    if (started_) {
+        frame_.definitions_ = Scope();
+        frame_.restart(true);
+    }
+    frame_.working_.installBuiltins();
+    started_ = true;
+    runStatements(block, frame_);
+    return result_;
 }
 
 RunResult runText(const Text& text, Scope* visible, Scope* definition) {

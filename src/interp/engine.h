@@ -30,19 +30,6 @@ RunResult run(const PreparedBlock& block, value::Scope* visible, value::Scope* d
 // very scope, taken over instead of copied, and nothing is written back.
 RunResult runDropping(const PreparedBlock& block, value::Scope&& visible);
 
-// run with a visible scope that only its caller holds and nothing reads
-// while the run goes (an "each" body's block scope), and no definition
-// scope: W starts as that very scope, taken over instead of copied, and is
-// moved back at the end. A run that an error leaves leaves it empty.
-RunResult runTakingOver(const PreparedBlock& block, value::Scope& visible);
-
-// run with one Scope as both the visible and the definition scope (an
-// "until" body's block scope), which only its caller holds and nothing reads
-// while the run goes: N starts as that very scope, taken over instead of
-// copied, and is moved back at the end, as the write-back would leave it.
-// A run that an error leaves leaves it empty.
-RunResult runTakingOverBoth(const PreparedBlock& block, value::Scope& scope);
-
 // Limits how many more statements may run before the run ends with an
 // error; 0 lifts the limit. For fuzzing, where a loop without end is a
 // valid input. The interpreter itself sets no limit.

@@ -48,10 +48,15 @@ public:
     }
 
     RunResult& result;
-    const uint64_t id;
+    // Unique to the run: a body run again in the same frame takes a new one.
+    uint64_t id;
 
 private:
+    friend class BodyRuns;
     const value::Scope& layeredView() const;
+    // Makes the frame a fresh run's (new id, not ended, no view built) once
+    // W and N have been set for it.
+    void restart(bool viewIsWorking);
 
     value::Scope working_;
     value::Scope definitions_;
@@ -59,6 +64,29 @@ private:
     mutable bool viewValid_ = false;
     // W binds every name N binds, so W is the lookup view.
     bool viewIsWorking_ = true;
+};
+
+// The runs of a loop body, one per iteration, in one frame: each run starts
+// exactly as a fresh run would ("until": the block scope as both W and N, N
+// going on to the next run; "each": the block scope taken over as W with
+// the element bound, W going on), without making and dropping a frame.
+class BodyRuns {
+public:
+    struct Both {};
+    BodyRuns(value::Scope&& block, Both);
+    struct Working {};
+    BodyRuns(value::Scope&& block, Working);
+    BodyRuns(const BodyRuns&) = delete;
+    BodyRuns& operator=(const BodyRuns&) = delete;
+
+    // One more run of the body; "each" binds the element first.
+    RunResult& runBoth(const PreparedBlock& block);
+    RunResult& runWith(const PreparedBlock& block, value::NameId name, value::Ref<value::Value> value);
+
+private:
+    RunResult result_;
+    Frame frame_;
+    bool started_ = false;
 };
 
 } // namespace brix::interp

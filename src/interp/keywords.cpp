@@ -84,18 +84,17 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     // Every iteration's run starts from a copy of B: folded once here, those
     // copies share one base instead of each folding its own.
     block.compact();
-    auto runBody = [&](Ref<Value> element) {
-        block.set(names::element, std::move(element));
-        RunResult result = runTakingOver(prepareBlock(body), block);
-        if (result.ended)
-            passOnEnd(frame, result);
-        return !result.ended;
-    };
     if (collection.is(Tag::String)) {
         Text text = collection.text;
-        for (char byte : text.str())
-            if (!runBody(Value::createCopy(Value::string(std::string(1, byte)))))
+        BodyRuns runs(std::move(block), BodyRuns::Working{});
+        for (char byte : text.str()) {
+            RunResult& result = runs.runWith(prepareBlock(body), names::element,
+                                             Value::createCopy(Value::string(std::string(1, byte))));
+            if (result.ended) {
+                passOnEnd(frame, result);
                 return;
+            }
+        }
         return;
     }
     // The very element Values, so that assigning to "element" changes the
@@ -105,20 +104,25 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
     // a Value behind for each of them. Such a Value, once given back, serves
     // for a later element: nothing could tell it from a new one.
     ItemList elements = collection.items;
+    if (elements.empty())
+        return;
     Ref<Value> spare;
-    for (size_t index = 0; index < elements.size(); ++index) {
-        const bool goOn = runBody(Ref<Value>(elements.take(index, spare)));
-        if (index > 0)
-            spare = elements.slotAt(index - 1).unboxIfUnshared();
-        if (!goOn) {
-            block = Scope();
-            elements.slotAt(index).unboxIfUnshared();
-            return;
+    size_t index = 0;
+    {
+        BodyRuns runs(std::move(block), BodyRuns::Working{});
+        for (; index < elements.size(); ++index) {
+            RunResult& result =
+                runs.runWith(prepareBlock(body), names::element, Ref<Value>(elements.take(index, spare)));
+            if (index > 0)
+                spare = elements.slotAt(index - 1).unboxIfUnshared();
+            if (result.ended) {
+                passOnEnd(frame, result);
+                break;
+            }
         }
     }
-    block = Scope();
-    if (!elements.empty())
-        elements.slotAt(elements.size() - 1).unboxIfUnshared();
+    // The runs are over and hold the last element no more.
+    elements.slotAt(index < elements.size() ? index : elements.size() - 1).unboxIfUnshared();
 }
 
 void executeUntil(const PreparedStatement& statement, Frame& frame) {
@@ -126,8 +130,9 @@ void executeUntil(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "until");
     Scope block = frame.blockScope();
     block.compact(); // as in "each"
+    BodyRuns runs(std::move(block), BodyRuns::Both{});
     while (integerIn(frame, condition) != 0) {
-        RunResult result = runTakingOverBoth(prepareBlock(body), block);
+        RunResult& result = runs.runBoth(prepareBlock(body));
         if (result.ended) {
             passOnEnd(frame, result);
             return;
