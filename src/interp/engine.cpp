@@ -32,7 +32,8 @@ Frame::Frame(Scope* visible, Scope* definition, RunResult& runResult)
 Frame::Frame(Scope&& both, RunResult& runResult, BothScopes)
     : result(runResult), id(nextFrameId++), working_(both.withBuiltinsInstalled()), definitions_(std::move(both)) {}
 
-Frame::Frame(Scope&& visible, RunResult& runResult) : result(runResult), id(nextFrameId++), working_(std::move(visible)) {
+Frame::Frame(Scope&& visible, RunResult& runResult, bool dropped)
+    : result(runResult), id(nextFrameId++), working_(std::move(visible)), dropped_(dropped) {
     working_.installBuiltins();
 }
 
@@ -40,6 +41,15 @@ Ref<Value> Frame::findOrCreate(NameId name) {
     if (Value* found = find(name))
         return Ref<Value>(found);
     Ref<Value> fresh = Value::create();
+    if (dropped_) {
+        // W and N never bind the same name here, and nothing tells them
+        // apart: W takes the name, and the view (W itself, or built from it
+        // later) with it.
+        working_.addNew(name, fresh);
+        if (viewValid_)
+            view_.addNew(name, fresh);
+        return fresh;
+    }
     // Neither scope bound the name, so N and the lookup view simply gain it.
     if (viewValid_) {
         view_.addNew(name, fresh);
@@ -60,7 +70,8 @@ void Frame::bind(NameId name, Ref<Value> value) {
     // W's entries win there, and N's entry is only set when W lacks the name.
     if (viewValid_)
         view_.set(name, value);
-    if (working_.find(name)) {
+    // A run whose scopes are dropped puts a new name into W (see findOrCreate).
+    if (working_.find(name) || (dropped_ && !definitions_.find(name))) {
         working_.set(name, std::move(value));
     } else {
         definitions_.set(name, std::move(value));
@@ -124,7 +135,7 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
 RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
     checkStackDepth();
     RunResult result;
-    Frame frame(std::move(visible), result);
+    Frame frame(std::move(visible), result, true);
     runStatements(block, frame);
     return result;
 }

@@ -9,9 +9,9 @@ namespace brix::interp {
 class Frame {
 public:
     Frame(value::Scope* visible, value::Scope* definition, RunResult& result);
-    // A run whose visible scope is taken over (no write-back) and that has
-    // no definition scope.
-    Frame(value::Scope&& visible, RunResult& result);
+    // A run whose visible scope is taken over and that has no definition
+    // scope. `dropped`: nothing is written back at its end either.
+    Frame(value::Scope&& visible, RunResult& result, bool dropped = false);
     // A run given one Scope as both its visible and its definition scope,
     // taken over as N (no write-back of W).
     struct BothScopes {};
@@ -64,6 +64,10 @@ private:
     mutable bool viewValid_ = false;
     // W binds every name N binds, so W is the lookup view.
     bool viewIsWorking_ = true;
+    // W and N are both dropped at the end of the run, so only what the two
+    // bind together can ever be seen: a name the run binds first joins W,
+    // which keeps W the lookup view (OPTIMIZATION).
+    bool dropped_ = false;
 };
 
 // The runs of a loop body, one per iteration, in one frame: each run starts
