@@ -18,6 +18,15 @@ namespace {
     throw value::BrixError("unreadable element " + quoteForMessage(token));
 }
 
+// Whether readLiteral reads the token as an integer.
+bool isPlainIntegerToken(std::string_view token) {
+    if (token.empty())
+        return false;
+    const char lead = token.front();
+    return lead != '"' && lead != '\'' && lead != '(' && lead != 'C' && lead != '{' &&
+           token.find('.') == std::string_view::npos && value::isIntegerText(token);
+}
+
 } // namespace
 
 void appendListText(std::string& out, const std::vector<value::ListSlot>& elements) {
@@ -56,6 +65,12 @@ std::vector<value::ListSlot> readListText(std::string_view text) {
     const std::vector<std::string_view> tokens = splitNestedText(inside);
     elements.reserve(tokens.size());
     for (std::string_view token : tokens) {
+        // An integer goes straight into its slot: the plain integer its
+        // Value would have been turned back into (OPTIMIZATION).
+        if (isPlainIntegerToken(token)) {
+            elements.push_back(value::ListSlot::integer(value::textToInteger(token)));
+            continue;
+        }
         value::ListSlot element(readLiteral(token));
         element.unboxIfUnshared();
         elements.push_back(std::move(element));

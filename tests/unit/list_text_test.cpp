@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
 #include "encode/element_text.h"
 #include "encode/list_text.h"
 #include "split/splitter.h"
+#include "value/convert.h"
 #include "value/error.h"
 #include "value/gc.h"
 
@@ -125,6 +127,39 @@ TEST_F(ListText, ReadsEachKindOfLiteral) {
         EXPECT_EQ(value->text.str(), c.text) << c.token;
         EXPECT_EQ(value->intValue, c.integer) << c.token;
         EXPECT_EQ(value->floatValue, c.floating) << c.token;
+    }
+}
+
+TEST_F(ListText, ReadsAnElementAsItsLiteralAlone) {
+    // Integers take a shorter way into the list; every token must still
+    // come out as readLiteral reads it, or fail as it fails.
+    const char* tokens[] = {"42", "-7", "007", "-0", "+5", "2147483647", "-2147483648", "2147483648",
+                            "99999999999", "1e5", "12a", "-", "2.5", "\"9\"", "Cx", "x1"};
+    for (const char* token : tokens) {
+        std::string alone, inList;
+        Ref<Value> expected;
+        try {
+            expected = readLiteral(token);
+        } catch (const std::exception& error) {
+            alone = typeid(error).name();
+        }
+        Elements elements;
+        try {
+            elements = readListText(std::string("(") + token + ")");
+        } catch (const std::exception& error) {
+            inList = typeid(error).name();
+        }
+        ASSERT_EQ(inList, alone) << token;
+        if (!expected)
+            continue;
+        ASSERT_EQ(elements.size(), 1u) << token;
+        Value* element = elements[0].held();
+        const bool isInteger = elements[0].isInteger();
+        EXPECT_EQ(isInteger ? Tag::Integer : element->typeName, expected->typeName) << token;
+        if (isInteger)
+            EXPECT_EQ(elements[0].integerValue(), expected->intValue) << token;
+        else
+            EXPECT_EQ(render(*element), render(*expected)) << token;
     }
 }
 
