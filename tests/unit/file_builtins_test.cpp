@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/builtin_calls.h"
+#include "support/working_folder.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,15 +31,8 @@ using namespace std::string_literals;
 Value text(std::string content) { return brix::testsupport::stringValue(std::move(content)); }
 using brix::testsupport::callBuiltin;
 
-std::string contentOf(const stdfs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void writeRaw(const stdfs::path& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-}
+using brix::testsupport::contentOf;
+using brix::testsupport::writeRaw;
 
 std::vector<std::string> listedNames(const Value& list) {
     std::vector<std::string> names;
@@ -54,20 +48,7 @@ std::vector<std::string> listedNames(const Value& list) {
 // working directory of the test process comes back afterwards.
 class FileBuiltins : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (stdfs::temp_directory_path() / "brix-fs-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = stdfs::canonical(pattern);
-        previous_ = stdfs::current_path();
-        stdfs::current_path(folder_);
-    }
-    void TearDown() override {
-        stdfs::current_path(previous_);
-        std::error_code ignored;
-        stdfs::remove_all(folder_, ignored);
-    }
-    stdfs::path folder_;
-    stdfs::path previous_;
+    brix::testsupport::WorkingFolder folder_{"brix-fs"};
 };
 
 TEST_F(FileBuiltins, ReadFileDropsExactlyOneTrailingLineFeed) {
@@ -364,18 +345,18 @@ TEST_F(FileBuiltins, ExistsAndIsDirFailWhenTheStatusIsUnknown) {
 TEST_F(FileBuiltins, CdMovesTheWorkingDirectoryForLaterCalls) {
     Value here = callBuiltin(brix::fs::builtinWhereAmI);
     EXPECT_EQ(here.typeName, Tag::String);
-    EXPECT_EQ(here.text.str(), folder_.string());
+    EXPECT_EQ(here.text.str(), folder_.path().string());
 
     stdfs::create_directory("sub");
     writeRaw("sub/a", "inside");
     writeRaw("a", "outside");
     Value result = callBuiltin(brix::fs::builtinCd, {text("sub")});
     EXPECT_EQ(result.typeName, Tag::Unspecified);
-    EXPECT_EQ(callBuiltin(brix::fs::builtinWhereAmI).text.str(), (folder_ / "sub").string());
+    EXPECT_EQ(callBuiltin(brix::fs::builtinWhereAmI).text.str(), (folder_.path() / "sub").string());
     EXPECT_EQ(callBuiltin(brix::fs::builtinReadFile, {text("a")}).text.str(), "inside");
 
     callBuiltin(brix::fs::builtinCd, {text("..")});
-    EXPECT_EQ(callBuiltin(brix::fs::builtinWhereAmI).text.str(), folder_.string());
+    EXPECT_EQ(callBuiltin(brix::fs::builtinWhereAmI).text.str(), folder_.path().string());
     EXPECT_EQ(callBuiltin(brix::fs::builtinReadFile, {text("a")}).text.str(), "outside");
 }
 
@@ -396,13 +377,13 @@ TEST_F(FileBuiltins, CdFailuresAreFatalAndLeaveTheDirectory) {
         }
     }
     EXPECT_THROW(callBuiltin(brix::fs::builtinCd, {text("sub\0x"s)}), brix::value::BrixError);
-    EXPECT_EQ(stdfs::current_path(), folder_);
+    EXPECT_EQ(stdfs::current_path(), folder_.path());
 }
 
 TEST_F(FileBuiltins, WhereAmIOfARemovedDirectoryIsFatal) {
     stdfs::create_directory("gone");
     callBuiltin(brix::fs::builtinCd, {text("gone")});
-    stdfs::remove(folder_ / "gone");
+    stdfs::remove(folder_.path() / "gone");
     EXPECT_THROW(callBuiltin(brix::fs::builtinWhereAmI), stdfs::filesystem_error);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/builtin_calls.h"
+#include "support/working_folder.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -31,15 +32,8 @@ using namespace std::string_literals;
 
 Value text(std::string content) { return brix::testsupport::stringValue(std::move(content)); }
 
-std::string contentOf(const stdfs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void writeRaw(const stdfs::path& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << content;
-}
+using brix::testsupport::contentOf;
+using brix::testsupport::writeRaw;
 
 std::vector<std::string> entriesOf(const stdfs::path& folder) {
     std::vector<std::string> names;
@@ -63,19 +57,10 @@ const Writer writers[] = {
 
 class FileWriter : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (stdfs::temp_directory_path() / "brix-writer-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = stdfs::canonical(pattern);
-        previous_ = stdfs::current_path();
-        stdfs::current_path(folder_);
-    }
+    // The mounts go before the folder they stand in.
     void TearDown() override {
-        stdfs::current_path(previous_);
         for (auto mounted = mounts_.rbegin(); mounted != mounts_.rend(); ++mounted)
             ::umount2(mounted->c_str(), MNT_DETACH);
-        std::error_code ignored;
-        stdfs::remove_all(folder_, ignored);
     }
     // Mounts a tmpfs of `bytes` bytes on the new folder `where`; false where
     // this process may not mount (the test is then skipped).
@@ -93,8 +78,7 @@ protected:
         mounts_.push_back(stdfs::absolute(where).string());
         return true;
     }
-    stdfs::path folder_;
-    stdfs::path previous_;
+    brix::testsupport::WorkingFolder folder_{"brix-writer"};
     std::vector<std::string> mounts_;
 };
 
