@@ -640,6 +640,12 @@ def case_forgiving(brix: str, folder: str) -> int:
                 terminal.key("Enter")
                 return lines(terminal.wait_for(waiting(count), f"{name}: prompt after {what}"))
 
+            def enter_open(text, what):
+                """Types a line that leaves a brace open: the shell asks for more."""
+                terminal.type(text)
+                terminal.key("Enter")
+                terminal.wait_for(lambda screen: lines(screen)[-1] == "...", f"{name}: {what}")
+
             terminal.wait_for(waiting(1), f"{name}: first prompt")
             enter("x = 5", 2, "binding x")
             # The error is reported on its own line and the shell goes on.
@@ -650,12 +656,8 @@ def case_forgiving(brix: str, folder: str) -> int:
             check(shown[-2] == "6", f"{name}: x after the error:\n{shown}")
 
             # A function over three lines: the open brace asks for more.
-            terminal.type("g = {")
-            terminal.key("Enter")
-            terminal.wait_for(lambda screen: lines(screen)[-1] == "...", f"{name}: continuation prompt")
-            terminal.type("end (arg0 + 1)")
-            terminal.key("Enter")
-            terminal.wait_for(lambda screen: lines(screen)[-1] == "...", f"{name}: second continuation prompt")
+            enter_open("g = {", "continuation prompt")
+            enter_open("end (arg0 + 1)", "second continuation prompt")
             shown = enter("}", 5, "the closing brace")
             check(shown[-4:-1] == [prompt + "g = {", "... end (arg0 + 1)", "... }"],
                   f"{name}: the entry over three lines:\n{shown}")
@@ -663,9 +665,7 @@ def case_forgiving(brix: str, folder: str) -> int:
             check(shown[-2] == "42", f"{name}: g of 41:\n{shown}")
 
             # Ctrl-C on a continuation line drops the whole entry.
-            terminal.type('h = {')
-            terminal.key("Enter")
-            terminal.wait_for(lambda screen: lines(screen)[-1] == "...", f"{name}: continuation prompt for h")
+            enter_open("h = {", "continuation prompt for h")
             terminal.type('$print$("never")')
             terminal.key("C-c")
             shown = lines(terminal.wait_for(waiting(7), f"{name}: prompt after Ctrl-C"))
