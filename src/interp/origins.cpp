@@ -13,17 +13,14 @@ using namespace value;
 
 namespace {
 
-struct Noted {
-    // Holds the bytes: while noted, the buffer is not freed, so its address
-    // is never taken by another text.
-    Text text;
+// Where a text stands in its file, kept with the text's own bytes: it goes
+// when the text goes, so a program that loads changed files again and again
+// does not keep every old text alive.
+class OriginNote final : public TextAnnotation {
+public:
+    explicit OriginNote(SourceLocation where) : location(where) {}
     SourceLocation location;
 };
-
-std::unordered_map<const std::string*, Noted>& notes() {
-    static auto* table = new std::unordered_map<const std::string*, Noted>();
-    return *table;
-}
 
 } // namespace
 
@@ -40,7 +37,7 @@ SourceLocation startUpLocation() {
 void noteOrigin(const Text& text, SourceLocation location) {
     if (!location.known() || text.empty())
         return;
-    notes().insert_or_assign(&text.str(), Noted{text, location});
+    text.annotate(AnnotationKind::Origin, Ref<TextAnnotation>(new OriginNote(location)));
 }
 
 Text loadedFileText(std::string_view path, std::string content) {
@@ -55,13 +52,8 @@ Text loadedFileText(std::string_view path, std::string content) {
 }
 
 SourceLocation originOf(const Text& text) {
-    if (text.empty())
-        return {};
-    auto& table = notes();
-    if (table.empty())
-        return {};
-    auto found = table.find(&text.str());
-    return found == table.end() ? SourceLocation{} : found->second.location;
+    const TextAnnotation* note = text.annotation(AnnotationKind::Origin);
+    return note ? static_cast<const OriginNote*>(note)->location : SourceLocation{};
 }
 
 SourceLocation locationAfter(SourceLocation start, std::string_view before) {

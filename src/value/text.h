@@ -15,7 +15,7 @@ namespace brix::value {
 class TextAnnotation : public Counted {};
 
 // The kinds of annotation a text can carry, one slot each.
-enum class AnnotationKind : uint8_t { Program, Block, Expression, Call, Name, Count };
+enum class AnnotationKind : uint8_t { Program, Block, Expression, Call, Name, Origin, Count };
 
 // Text is an immutable byte string shared by its copies. Copying costs a
 // reference count; the first change through a shared copy clones the bytes.

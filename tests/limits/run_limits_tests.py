@@ -25,6 +25,9 @@ promises the README makes.
   nesting        source, blocks, list text and class snapshot text nested far
                  too deep stop at once with their errors; list and snapshot
                  text at the limit read back in memory linear in their size.
+  reloading      a program that writes a file anew and loads it with "also"
+                 again and again keeps only the newest text. Skipped (status
+                 77) in sanitizer builds.
 
 --sanitized (set by the sanitizer build) loosens the time and memory bounds:
 the sanitizers make every frame and allocation several times larger.
@@ -290,7 +293,36 @@ def case_address_space(brix, sanitized):
     return run_checks(checks)
 
 
-CASES = {"recursion": case_recursion, "nesting": case_nesting, "address_space": case_address_space}
+def reload_program(rounds):
+    """Writes a file anew and loads it with "also", `rounds` times."""
+    return (f"i = 0\nuntil (i < {rounds}) {{\n"
+            "    $_writefile$(\"part.BRIX\" (\"x = {{ y = \" + $str$(i) + \" }}\"))\n"
+            "    also \"part\"\n"
+            "    i += 1\n}\n$print$(\"loaded\")\n")
+
+
+def case_reloading(brix, sanitized):
+    if sanitized:
+        print("skipped: the address sanitizer keeps freed memory aside, so its peak grows anyway")
+        return SKIPPED
+    # A program that loads a changed file again and again keeps only the
+    # newest text: the peak barely grows from 4,000 loads to 20,000. Each
+    # old text used to stay, about 1.5 KB a load.
+    few = run_brix(brix, reload_program(4000))
+    many = run_brix(brix, reload_program(20000))
+
+    def check():
+        expect_output("4,000 loads", few, b"loaded\n", 10, 64 * MB)
+        expect_output("20,000 loads", many, b"loaded\n", 40, 64 * MB)
+        growth = many.peak_bytes - few.peak_bytes
+        if growth > 4 * MB:
+            raise Failure(f"16,000 more loads of a changed file took {growth // 1024} KB more at the peak")
+
+    return run_checks([check])
+
+
+CASES = {"recursion": case_recursion, "nesting": case_nesting, "address_space": case_address_space,
+         "reloading": case_reloading}
 
 
 def main():
