@@ -90,17 +90,25 @@ const Scope& Frame::layeredView() const {
 
 namespace {
 
-void runStatements(const PreparedBlock& block, Frame& frame) {
-    for (const PreparedStatement& statement : block.statements) {
-        trimBeforeStatement(frame);
-        CycleCollector::maybeCollect();
-        // Every statement counts, empty ones too: a loop over an empty body
-        // must run out of budget as well.
-        if (statementBudget != 0) {
-            if (statementsLeft == 0)
-                fail("statement budget exhausted");
-            --statementsLeft;
-        }
+// The steps before each statement: the trim, the collector's allowance and
+// the budget.
+inline void beforeStatement(Frame& frame) {
+    trimBeforeStatement(frame);
+    CycleCollector::maybeCollect();
+    // Every statement counts, empty ones too: a loop over an empty body
+    // must run out of budget as well.
+    if (statementBudget != 0) {
+        if (statementsLeft == 0)
+            fail("statement budget exhausted");
+        --statementsLeft;
+    }
+}
+
+void runStatements(const PreparedBlock& block, Frame& frame, size_t first = 0) {
+    const PreparedStatement* const end = block.statements.data() + block.statements.size();
+    for (const PreparedStatement* next = block.statements.data() + first; next != end; ++next) {
+        const PreparedStatement& statement = *next;
+        beforeStatement(frame);
         if (statement.kind == StatementKind::Empty)
             continue;
         StatementGuard guard(statement);
@@ -108,6 +116,30 @@ void runStatements(const PreparedBlock& block, Frame& frame) {
         guard.finished();
         if (frame.result.ended)
             break;
+    }
+}
+
+// Whether the statement, run now in the frame, may bind a name in the
+// frame's scopes: a first assignment to a name, or a keyword that binds or
+// runs text in the frame's own scopes.
+bool mayBind(const PreparedStatement& statement, const Frame& frame) {
+    switch (statement.kind) {
+    case StatementKind::Assignment:
+        return !frame.find(statement.names[0]);
+    case StatementKind::Keyword:
+        switch (statement.keyword) {
+        case Keyword::List:
+        case Keyword::Index:
+        case Keyword::Where:
+        case Keyword::Class:
+        case Keyword::Exec:
+        case Keyword::Also:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
     }
 }
 
@@ -130,6 +162,51 @@ RunResult run(const PreparedBlock& block, Scope* visible, Scope* definition) {
             *definition = std::move(frame.definitions());
     }
     return result;
+}
+
+void runCompareBody(const PreparedBlock& block, Frame& frame) {
+    // OPTIMIZATION: the body's own run would start with the block scope as
+    // W, the builtins put in, and N empty. While this frame's N is empty and
+    // its W holds no entry of its own under a builtin's name, that is this
+    // frame's W, entry for entry: statements that bind nothing read and
+    // change the same Values there, and an "end" ends both runs alike. So
+    // the body runs in this frame until a statement may bind a name, and
+    // only from there in a frame of its own, which then starts exactly as
+    // the body's run would have (nothing was bound before).
+    const Scope& working = frame.working();
+    if (frame.definitions().empty() && working.includesBuiltins() && !working.hasOwnBuiltinEntries()) {
+        checkStackDepth();
+        const auto& statements = block.statements;
+        size_t index = 0;
+        for (; index < statements.size(); ++index) {
+            const PreparedStatement& statement = statements[index];
+            if (mayBind(statement, frame))
+                break;
+            beforeStatement(frame);
+            if (statement.kind == StatementKind::Empty)
+                continue;
+            StatementGuard guard(statement);
+            executeStatement(statement, frame);
+            guard.finished();
+            if (frame.result.ended)
+                return;
+        }
+        if (index == statements.size())
+            return;
+        RunResult result;
+        Frame body(frame.blockScope(), result, true);
+        runStatements(block, body, index);
+        if (result.ended) {
+            frame.result.returnValue = std::move(result.returnValue);
+            frame.result.ended = true;
+        }
+        return;
+    }
+    RunResult result = runDropping(block, frame.blockScope());
+    if (result.ended) {
+        frame.result.returnValue = std::move(result.returnValue);
+        frame.result.ended = true;
+    }
 }
 
 RunResult runDropping(const PreparedBlock& block, Scope&& visible) {

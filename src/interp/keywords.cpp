@@ -72,9 +72,7 @@ void executeCompare(const PreparedStatement& statement, Frame& frame) {
     const Text& body = token(statement, 1, "compare");
     if (integerIn(frame, token(statement, 0, "compare")) == 0)
         return;
-    RunResult result = runDropping(prepareBlock(body), frame.blockScope());
-    if (result.ended)
-        passOnEnd(frame, result);
+    runCompareBody(prepareBlock(body), frame);
 }
 
 void executeEach(const PreparedStatement& statement, Frame& frame) {

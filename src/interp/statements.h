@@ -16,6 +16,10 @@ void executePathAssignment(const PreparedStatement& statement, Frame& frame);
 // as "+=", then the value token. `targetFrame` names the run whose lookup view
 // holds the target, 0 when it is an attribute.
 void assignTail(const PreparedStatement& statement, Frame& frame, value::Value& target, uint64_t targetFrame);
+// Runs the body of a "compare" whose condition held, as a run of its own
+// with the frame's block scope as its visible scope and no definition scope,
+// and passes its "end" on to the frame.
+void runCompareBody(const PreparedBlock& block, Frame& frame);
 // "class name body".
 void executeClass(const PreparedStatement& statement, Frame& frame);
 // "[name[key]] = value": a call of the object's setsqbr.

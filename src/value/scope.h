@@ -81,6 +81,8 @@ public:
     size_t size() const;
     bool empty() const { return explicitCount_ == 0 && (!includesBuiltins_ || globalbuiltins::names().empty()); }
     bool includesBuiltins() const { return includesBuiltins_; }
+    // Whether some builtin's name has an entry of its own here.
+    bool hasOwnBuiltinEntries() const { return explicitBuiltinNames_ != 0; }
 
     // Every entry, implicit builtins included, in the byte-wise order of the
     // names: the order in which BRIX sees a Scope.
