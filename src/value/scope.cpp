@@ -35,6 +35,25 @@ void ScopeBuffer::traverse(GcVisitor visit, void* context) {
 void ScopeBuffer::dropReferences() {
     ScopeEntries dropped;
     dropped.swap(entries);
+    slots.reset();
+    slotMask = 0;
+    nameMask = 0;
+}
+
+void ScopeBuffer::buildIndex() {
+    if (entries.empty() || entries.size() > maxIndexed)
+        return;
+    size_t size = 4;
+    while (size < 2 * entries.size())
+        size *= 2;
+    slots = std::make_unique<uint8_t[]>(size); // zeroed: every slot free
+    slotMask = static_cast<uint32_t>(size - 1);
+    for (size_t index = 0; index < entries.size(); ++index) {
+        uint32_t at = entries[index].name & slotMask;
+        while (slots[at] != 0)
+            at = (at + 1) & slotMask;
+        slots[at] = static_cast<uint8_t>(index + 1);
+    }
 }
 
 namespace globalbuiltins {
@@ -128,6 +147,7 @@ void Scope::fold() const {
     }
     for (const auto& entry : out)
         merged->nameMask |= nameBit(entry.name);
+    merged->buildIndex();
     base_ = merged;
     overlay_ = Ref<ScopeBuffer>();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "value/gc.h"
@@ -36,6 +37,14 @@ public:
     // A base's names, one bit each (the name modulo 64): a name whose bit is
     // clear is not there, without a search.
     uint64_t nameMask = 0;
+    // A base of up to `maxIndexed` entries is also indexed by name: open
+    // addressing over a power-of-two table of entry positions plus one (0:
+    // free), probed from the name's low bits. Names are handed out in
+    // order, so the names of one scope mostly land in slots of their own.
+    static constexpr size_t maxIndexed = 127;
+    std::unique_ptr<uint8_t[]> slots;
+    uint32_t slotMask = 0;
+    void buildIndex();
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override;
 };
@@ -176,6 +185,15 @@ inline Value* findInBase(const ScopeBuffer* base, NameId name) {
     if (!base || !(base->nameMask & nameBit(name)))
         return nullptr;
     const auto& entries = base->entries;
+    if (const uint8_t* slots = base->slots.get()) {
+        const uint32_t mask = base->slotMask;
+        for (uint32_t at = name & mask; slots[at] != 0; at = (at + 1) & mask) {
+            const ScopeEntry& entry = entries[slots[at] - 1];
+            if (entry.name == name)
+                return entry.value.get();
+        }
+        return nullptr;
+    }
     auto found = std::lower_bound(entries.begin(), entries.end(), name,
                                   [](const ScopeEntry& entry, NameId n) { return entry.name < n; });
     return found != entries.end() && found->name == name ? found->value.get() : nullptr;

@@ -114,6 +114,36 @@ TEST(Scope, NamesSharingABitOfTheBaseMaskAreToldApart) {
     EXPECT_EQ(copy.size(), scope.size() + 1);
 }
 
+TEST(Scope, BasesOfEverySizeFindTheirNamesAndNoOthers) {
+    // A small base is found through an index by the names' low bits, a
+    // large one by search; names 16 apart and runs of neighbours collide in
+    // the index.
+    for (const size_t count : {17, 64, 127, 128, 300}) {
+        Scope scope;
+        std::vector<NameId> present;
+        std::vector<NameId> absent;
+        for (size_t index = 0; present.size() < count; ++index) {
+            NameId id = intern("based" + std::to_string(count) + "_" + std::to_string(index));
+            if (index % 5 == 4) {
+                absent.push_back(id);
+                continue;
+            }
+            present.push_back(id);
+            scope.set(id, number(static_cast<int64_t>(index)));
+        }
+        scope.compact();
+        Scope copy = scope; // shares the folded base
+        for (NameId id : present) {
+            const Value* found = copy.find(id);
+            ASSERT_NE(found, nullptr) << count << " " << nameText(id);
+            EXPECT_EQ(nameText(id), "based" + std::to_string(count) + "_" + std::to_string(found->intValue));
+        }
+        for (NameId id : absent)
+            EXPECT_EQ(copy.find(id), nullptr) << count << " " << nameText(id);
+        EXPECT_EQ(copy.size(), count);
+    }
+}
+
 TEST(Scope, IteratesInByteWiseNameOrder) {
     Scope scope;
     // Interned in an order unrelated to the texts.
