@@ -228,7 +228,12 @@ RareFields& Value::rare() {
     return *rare_;
 }
 
-Value::Value(const Value& other) : GcNode(Tracking::None) { copyFields(other); }
+Value::Value(const Value& other) : Value(Tracking::None, other) {}
+
+Value::Value(Tracking tracking, const Value& other)
+    : GcNode(tracking), isMethod(other.isMethod), typeName(other.typeName), text(other.text),
+      intValue(other.intValue), items(other.items), attrs(other.attrs), rare_(other.rare_),
+      floatValue(other.floatValue) {}
 
 Value& Value::operator=(const Value& other) {
     if (this != &other) {
@@ -240,30 +245,11 @@ Value& Value::operator=(const Value& other) {
     return *this;
 }
 
-void Value::copyFields(const Value& other) {
-    isMethod = other.isMethod;
-    typeName = other.typeName;
-    rare_ = other.rare_;
-    text = other.text;
-    intValue = other.intValue;
-    floatValue = other.floatValue;
-    items = other.items;
-    attrs = other.attrs;
-}
-
 Ref<Value> Value::create() { return Ref<Value>(new Value(Tracking::Heap)); }
 
-Ref<Value> Value::createCopy(const Value& source) {
-    Ref<Value> result = create();
-    result->copyFields(source);
-    return result;
-}
+Ref<Value> Value::createCopy(const Value& source) { return Ref<Value>(new Value(Tracking::Heap, source)); }
 
-Ref<Value> Value::createCopy(Value&& source) {
-    Ref<Value> result = create();
-    result->moveFields(source);
-    return result;
-}
+Ref<Value> Value::createCopy(Value&& source) { return Ref<Value>(new Value(Tracking::Heap, std::move(source))); }
 
 Value Value::string(std::string content) {
     Value result;

@@ -285,7 +285,7 @@ class Value final : public GcNode {
 public:
     Value() : GcNode(Tracking::None) {}
     Value(const Value& other);
-    Value(Value&& other) noexcept : GcNode(Tracking::None) { moveFields(other); }
+    Value(Value&& other) noexcept : Value(Tracking::None, std::move(other)) {}
     Value& operator=(const Value& other);
     Value& operator=(Value&& other) noexcept {
         if (this != &other)
@@ -367,13 +367,18 @@ public:
 
 private:
     explicit Value(Tracking tracking) : GcNode(tracking) {}
+    // Copies and moves made straight into a new record, member by member.
+    Value(Tracking tracking, const Value& other);
+    Value(Tracking tracking, Value&& other) noexcept
+        : GcNode(tracking), isMethod(other.isMethod), typeName(other.typeName), text(std::move(other.text)),
+          intValue(other.intValue), items(std::move(other.items)), attrs(std::move(other.attrs)),
+          rare_(std::move(other.rare_)), floatValue(other.floatValue) {}
     const RareFields& rareOrNone() const { return rare_ ? *rare_ : *noRareFields; }
     // The rare fields of a Value that has none. Read by every Value that
     // asks for a rare field, so a plain pointer (made once, never
     // destroyed) rather than a function-local static.
     static const RareFields* const noRareFields;
 
-    void copyFields(const Value& other);
     // Inline: values move on every return and assignment.
     void moveFields(Value& other) {
         isMethod = other.isMethod;
