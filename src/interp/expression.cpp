@@ -180,6 +180,20 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
     return evaluateStages(expression, scope, mode);
 }
 
+// The value of a stage's pending operator applied to the running result and
+// the stage's X, into `storage`. The running result is not used again.
+[[gnu::noinline]] void applyPending(Value& result, const Value& x, const Stage& stage, Value& storage) {
+    if (stage.pending == Operator::Add && x.is(Tag::String) && result.isPlainString()) {
+        // OPTIMIZATION: the running result is this evaluation's own plain
+        // string, and joining a string to it gives a plain string of both
+        // texts: it grows in place.
+        result.text.mutate().append(x.text.view());
+        storage = std::move(result);
+        return;
+    }
+    storage = applyOperator(result, x, stage.pending);
+}
+
 // The general case: stage after stage, left to right.
 [[gnu::noinline]] Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
     const auto& stages = expression.stages;
@@ -195,7 +209,7 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
             x = &operandInPlace(expression.operands[stage.x], scope, mode, xStorage);
         }
         if (stage.hasPending) {
-            xStorage = applyOperator(result, *x, stage.pending);
+            applyPending(result, *x, stage, xStorage);
             x = &xStorage;
             if (stage.negated) {
                 xStorage.typeName = Tag::Integer;
@@ -203,7 +217,11 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
             }
         }
         if (stage.endsAfterX) {
-            result = *x;
+            // The storage is this evaluation's own: its value moves.
+            if (x == &xStorage)
+                result = std::move(xStorage);
+            else
+                result = *x;
             if (stage.negated)
                 negate(result);
             return result;

@@ -328,6 +328,11 @@ public:
         return typeName == Tag::Integer && !isMethod && (!rare_ || rare_->empty()) && text.empty() &&
                floatValue == 0.0L && items.empty() && attrs.empty();
     }
+    // A string with nothing else in it: what joining two strings gives.
+    bool isPlainString() const {
+        return typeName == Tag::String && !isMethod && (!rare_ || rare_->empty()) && intValue == 0 &&
+               floatValue == 0.0L && items.empty() && attrs.empty();
+    }
     bool isNumeric() const { return typeName == Tag::Integer || typeName == Tag::Float; }
 
     bool is(Tag tag) const { return typeName == tag; }
