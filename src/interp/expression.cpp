@@ -314,7 +314,27 @@ bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
     return evaluateInteger(*static_cast<const PreparedExpression*>(prepared), scope, result);
 }
 
-bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
+namespace {
+
+// One stage of literals and variables (integerCandidate): its operands are
+// looked at in place.
+[[gnu::always_inline]] inline bool candidateInteger(const PreparedExpression& expression, const Scope& scope,
+                                                    int64_t& result) {
+    const Stage& stage = expression.stages[0];
+    const Value* x = peekOperand(expression.operands[stage.x], scope);
+    if (stage.endsAfterX) {
+        // A lone operand gives a copy of itself: plain only if it is.
+        if (!x->isPlainInteger())
+            return false;
+        result = x->intValue;
+        return true;
+    }
+    return applyIntegerOperator(*x, *peekOperand(expression.operands[stage.y], scope), stage.op, result);
+}
+
+// Computing an expression's integer by looking at its form anew each time:
+// before its integer form is built, and while warnings are on.
+bool evaluateIntegerStepwise(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
     if (!expression.integerCandidate) {
         // OPTIMIZATION: an attribute read gives a copy of the attribute,
         // and operands that are attribute reads are looked at in place. None
@@ -333,16 +353,174 @@ bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, i
         return integerOperand(expression.operands[stage.x], scope, x) &&
                integerOperand(expression.operands[stage.y], scope, y) && applyIntegerOperator(x, y, stage.op, result);
     }
-    const Stage& stage = expression.stages[0];
-    const Value* x = peekOperand(expression.operands[stage.x], scope);
-    if (stage.endsAfterX) {
-        // A lone operand gives a copy of itself: plain only if it is.
-        if (!x->isPlainInteger())
-            return false;
-        result = x->intValue;
-        return true;
+    return candidateInteger(expression, scope, result);
+}
+
+// Building the integer form (IntegerNode): each step makes exactly the
+// decision evaluateIntegerStepwise makes at that point, once.
+enum class Build : uint8_t { Ready, NotYet, Never };
+
+struct FormBuilder {
+    std::vector<IntegerNode>& nodes;
+    std::vector<Ref<TextAnnotation>>& parts;
+
+    uint32_t add(const IntegerNode& node) {
+        nodes.push_back(node);
+        return static_cast<uint32_t>(nodes.size() - 1);
     }
-    return applyIntegerOperator(*x, *peekOperand(expression.operands[stage.y], scope), stage.op, result);
+
+    // A literal or variable looked at in place (integerCandidate).
+    Build readNode(const Operand& item, bool plain, uint32_t& index) {
+        IntegerNode node;
+        node.plain = plain;
+        if (item.kind == OperandKind::Literal) {
+            if (plain ? !item.literal.isPlainInteger() : !item.literal.is(Tag::Integer))
+                return Build::Never;
+            node.kind = IntegerNode::Kind::Constant;
+            node.constant = item.literal.intValue;
+        } else if (item.kind == OperandKind::Name) {
+            node.kind = IntegerNode::Kind::Variable;
+            node.variable = &item;
+        } else {
+            return Build::Never;
+        }
+        index = add(node);
+        return Build::Ready;
+    }
+
+    // An operand an integer operator takes (integerOperand).
+    Build operandNode(const Operand& item, uint32_t& index) {
+        if (item.kind != OperandKind::SubExpression)
+            return readNode(item, false, index);
+        TextAnnotation* prepared = item.token.annotation(AnnotationKind::Expression);
+        if (!prepared)
+            return Build::NotYet;
+        parts.emplace_back(prepared);
+        const auto& inner = *static_cast<const PreparedExpression*>(prepared);
+        if (inner.attributeRead) {
+            IntegerNode node;
+            node.kind = IntegerNode::Kind::Attribute;
+            node.read = &inner;
+            index = add(node);
+            return Build::Ready;
+        }
+        return expressionNode(inner, index);
+    }
+
+    Build operation(Operator op, Build left, uint32_t leftIndex, Build right, uint32_t rightIndex, uint32_t& index) {
+        if (left == Build::Never || right == Build::Never)
+            return Build::Never;
+        if (left == Build::NotYet || right == Build::NotYet)
+            return Build::NotYet;
+        IntegerNode node;
+        node.kind = IntegerNode::Kind::Operation;
+        node.op = op;
+        node.left = leftIndex;
+        node.right = rightIndex;
+        index = add(node);
+        return Build::Ready;
+    }
+
+    // A whole expression (evaluateIntegerStepwise).
+    Build expressionNode(const PreparedExpression& expression, uint32_t& index) {
+        if (!expression.integerCandidate) {
+            if (expression.attributeRead) {
+                IntegerNode node;
+                node.kind = IntegerNode::Kind::Attribute;
+                node.plain = true;
+                node.read = &expression;
+                index = add(node);
+                return Build::Ready;
+            }
+            if (!expression.integerWithAttributes)
+                return Build::Never;
+            const Stage& stage = expression.stages[0];
+            uint32_t x = 0, y = 0;
+            const Build left = operandNode(expression.operands[stage.x], x);
+            if (left == Build::Never)
+                return Build::Never;
+            const Build right = operandNode(expression.operands[stage.y], y);
+            return operation(stage.op, left, x, right, y, index);
+        }
+        const Stage& stage = expression.stages[0];
+        uint32_t x = 0, y = 0;
+        const Build left = readNode(expression.operands[stage.x], stage.endsAfterX, x);
+        if (stage.endsAfterX || left == Build::Never) {
+            index = x;
+            return left;
+        }
+        const Build right = readNode(expression.operands[stage.y], false, y);
+        return operation(stage.op, left, x, right, y, index);
+    }
+};
+
+bool takeInteger(const Value& value, bool plain, int64_t& result) {
+    if (plain ? !value.isPlainInteger() : value.typeName != Tag::Integer)
+        return false;
+    result = value.intValue;
+    return true;
+}
+
+bool runInteger(const IntegerNode* nodes, uint32_t index, const Scope& scope, int64_t& result);
+
+[[gnu::always_inline]] inline bool nodeInteger(const IntegerNode* nodes, uint32_t index, const Scope& scope,
+                                               int64_t& result) {
+    const IntegerNode& node = nodes[index];
+    switch (node.kind) {
+    case IntegerNode::Kind::Constant:
+        result = node.constant;
+        return true;
+    case IntegerNode::Kind::Variable:
+        return takeInteger(*peekOperand(*node.variable, scope), node.plain, result);
+    case IntegerNode::Kind::Attribute:
+        return takeInteger(*attributeIn(*node.read, scope), node.plain, result);
+    case IntegerNode::Kind::Operation:
+        break;
+    }
+    return runInteger(nodes, index, scope, result);
+}
+
+// An operation node: its operands, then the operator.
+bool runInteger(const IntegerNode* nodes, uint32_t index, const Scope& scope, int64_t& result) {
+    const IntegerNode& node = nodes[index];
+    int64_t left, right;
+    return nodeInteger(nodes, node.left, scope, left) && nodeInteger(nodes, node.right, scope, right) &&
+           applyIntegerOperator(left, right, node.op, result);
+}
+
+} // namespace
+
+bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
+    // One stage of literals and variables: the stepwise way is as short.
+    if (expression.integerCandidate)
+        return candidateInteger(expression, scope, result);
+    using State = PreparedExpression::IntegerFormState;
+    if (expression.integerForm == State::Built) [[likely]]
+        return nodeInteger(expression.integerNodes.data(), static_cast<uint32_t>(expression.integerNodes.size() - 1),
+                           scope, result);
+    if (expression.integerForm == State::None)
+        return false;
+    if (!warningsEnabled) {
+        // OPTIMIZATION: the decisions evaluateIntegerStepwise takes on every
+        // evaluation depend only on the expression's form, so they are taken
+        // once, as soon as every sub-expression is prepared.
+        std::vector<IntegerNode> nodes;
+        std::vector<Ref<TextAnnotation>> parts;
+        FormBuilder builder{nodes, parts};
+        uint32_t root = 0;
+        const Build built = builder.expressionNode(expression, root);
+        if (built == Build::Never) {
+            expression.integerForm = State::None;
+            return false;
+        }
+        if (built == Build::Ready && root == nodes.size() - 1) {
+            expression.integerNodes = std::move(nodes);
+            expression.integerParts = std::move(parts);
+            expression.integerForm = State::Built;
+            return nodeInteger(expression.integerNodes.data(), root, scope, result);
+        }
+    }
+    return evaluateIntegerStepwise(expression, scope, result);
 }
 
 } // namespace brix::interp

@@ -58,6 +58,22 @@ struct Stage {
     uint32_t y = 0;
 };
 
+// One node of an expression's integer form: the expression compiled, once
+// every sub-expression it holds is prepared, into a tree that computes its
+// integer without a Value, or says that it gives none.
+struct IntegerNode {
+    enum class Kind : uint8_t { Constant, Variable, Attribute, Operation };
+    Kind kind = Kind::Constant;
+    // The value is the expression's own (a lone operand): it must be a plain
+    // integer. Otherwise an operator takes it: it must be an integer.
+    bool plain = false;
+    value::Operator op = value::Operator::Unknown;
+    int64_t constant = 0;
+    const Operand* variable = nullptr;            // Variable
+    const class PreparedExpression* read = nullptr; // Attribute: the "x -> y" it reads
+    uint32_t left = 0, right = 0;                  // Operation: node indices
+};
+
 class PreparedExpression final : public value::TextAnnotation {
 public:
     std::vector<Operand> operands;
@@ -82,6 +98,13 @@ public:
     // One lone sub-expression, not negated: when that is an attribute read,
     // this expression's value is a copy of the attribute too.
     bool loneSubExpression = false;
+
+    // The integer form (see IntegerNode), built on first use once it can be.
+    enum class IntegerFormState : uint8_t { NotBuilt, Built, None };
+    mutable IntegerFormState integerForm = IntegerFormState::NotBuilt;
+    mutable std::vector<IntegerNode> integerNodes; // the root is the last
+    // The sub-expressions the form reads through, kept alive with it.
+    mutable std::vector<value::Ref<value::TextAnnotation>> integerParts;
 };
 
 enum class Keyword : uint8_t { Compare, Each, Until, End, Add, Remove, List, Where, Index, Exec, Also, Class, Delete };
