@@ -232,8 +232,14 @@ BodyRuns::BodyRuns(Scope&& block, Working) : frame_(std::move(block), result_) {
 RunResult& BodyRuns::runBoth(const PreparedBlock& block) {
     checkStackDepth();
     if (started_) {
-        // As a fresh run given N as both scopes.
-        frame_.working_ = frame_.definitions_.withBuiltinsInstalled();
+        // As a fresh run given N as both scopes. When the last run bound
+        // nothing, W still shares N's storage and is that already.
+        const Scope& working = frame_.working_;
+        const Scope& definitions = frame_.definitions_;
+        if (working.baseBuffer() != definitions.baseBuffer() ||
+            working.overlayBuffer() != definitions.overlayBuffer() || !working.includesBuiltins() ||
+            definitions.hasOwnBuiltinEntries())
+            frame_.working_ = definitions.withBuiltinsInstalled();
         frame_.restart(true);
     }
     started_ = true;

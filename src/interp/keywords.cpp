@@ -145,11 +145,18 @@ void executeList(const PreparedStatement& statement, Frame& frame) {
 
 void executeAdd(const PreparedStatement& statement, Frame& frame) {
     Ref<Value> target = boundName(statement, frame, "add");
-    Value item = evaluateIn(frame, token(statement, 1, "add"));
-    ListSlot element = ListSlot::copyOf(std::move(item));
-    if (Value* held = element.held())
-        noteStale(*held, 0);
-    target->items.append(std::move(element));
+    const Text& itemText = token(statement, 1, "add");
+    int64_t quick;
+    if (evaluateInteger(itemText, frame.lookupView(), quick)) {
+        // OPTIMIZATION: an integer computed in place goes straight into its
+        // slot, which is what storing a copy of the fresh integer gives.
+        target->items.append(ListSlot::integer(quick));
+    } else {
+        ListSlot element = ListSlot::copyOf(evaluateIn(frame, itemText));
+        if (Value* held = element.held())
+            noteStale(*held, 0);
+        target->items.append(std::move(element));
+    }
     noteStale(*target, frame.id);
 }
 
