@@ -41,6 +41,22 @@ int64_t integerIn(Frame& frame, const Text& text) {
     return asInteger(evaluateIn(frame, text));
 }
 
+// A loop body's prepared form: prepared when the body first runs (a body
+// that never runs is never split), then held for the rest of the loop.
+class LoopBody {
+public:
+    explicit LoopBody(const Text& text) : text_(text) {}
+    const PreparedBlock& prepared() {
+        if (!held_)
+            held_ = Ref<TextAnnotation>(const_cast<PreparedBlock*>(&prepareBlock(text_)));
+        return *static_cast<const PreparedBlock*>(held_.get());
+    }
+
+private:
+    const Text& text_;
+    Ref<TextAnnotation> held_;
+};
+
 // Ends this run with the result of a body run that ended.
 void passOnEnd(Frame& frame, RunResult& body) {
     frame.result.returnValue = std::move(body.returnValue);
@@ -76,7 +92,7 @@ void executeCompare(const PreparedStatement& statement, Frame& frame) {
 }
 
 void executeEach(const PreparedStatement& statement, Frame& frame) {
-    const Text& body = token(statement, 1, "each");
+    LoopBody loopBody(token(statement, 1, "each"));
     Value collection = evaluateIn(frame, token(statement, 0, "each"));
     Scope block = frame.blockScope();
     // Every iteration's run starts from a copy of B: folded once here, those
@@ -86,7 +102,7 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
         Text text = collection.text;
         BodyRuns runs(std::move(block), BodyRuns::Working{});
         for (char byte : text.str()) {
-            RunResult& result = runs.runWith(prepareBlock(body), names::element,
+            RunResult& result = runs.runWith(loopBody.prepared(), names::element,
                                              Value::createCopy(Value::string(std::string(1, byte))));
             if (result.ended) {
                 passOnEnd(frame, result);
@@ -110,7 +126,7 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
         BodyRuns runs(std::move(block), BodyRuns::Working{});
         for (; index < elements.size(); ++index) {
             RunResult& result =
-                runs.runWith(prepareBlock(body), names::element, Ref<Value>(elements.take(index, spare)));
+                runs.runWith(loopBody.prepared(), names::element, Ref<Value>(elements.take(index, spare)));
             if (index > 0)
                 spare = elements.slotAt(index - 1).unboxIfUnshared();
             if (result.ended) {
@@ -125,12 +141,12 @@ void executeEach(const PreparedStatement& statement, Frame& frame) {
 
 void executeUntil(const PreparedStatement& statement, Frame& frame) {
     const Text& condition = token(statement, 0, "until");
-    const Text& body = token(statement, 1, "until");
+    LoopBody loopBody(token(statement, 1, "until"));
     Scope block = frame.blockScope();
     block.compact(); // as in "each"
     BodyRuns runs(std::move(block), BodyRuns::Both{});
     while (integerIn(frame, condition) != 0) {
-        RunResult& result = runs.runBoth(prepareBlock(body));
+        RunResult& result = runs.runBoth(loopBody.prepared());
         if (result.ended) {
             passOnEnd(frame, result);
             return;
