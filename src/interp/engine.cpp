@@ -104,19 +104,22 @@ inline void beforeStatement(Frame& frame) {
     }
 }
 
+// Runs one statement of the frame's run; true when it ended the run.
+inline bool runStatement(const PreparedStatement& statement, Frame& frame) {
+    beforeStatement(frame);
+    if (statement.kind == StatementKind::Empty)
+        return false;
+    StatementGuard guard(statement);
+    executeStatement(statement, frame);
+    guard.finished();
+    return frame.result.ended;
+}
+
 void runStatements(const PreparedBlock& block, Frame& frame, size_t first = 0) {
     const PreparedStatement* const end = block.statements.data() + block.statements.size();
-    for (const PreparedStatement* next = block.statements.data() + first; next != end; ++next) {
-        const PreparedStatement& statement = *next;
-        beforeStatement(frame);
-        if (statement.kind == StatementKind::Empty)
-            continue;
-        StatementGuard guard(statement);
-        executeStatement(statement, frame);
-        guard.finished();
-        if (frame.result.ended)
+    for (const PreparedStatement* next = block.statements.data() + first; next != end; ++next)
+        if (runStatement(*next, frame))
             break;
-    }
 }
 
 // Whether the statement, run now in the frame, may bind a name in the
@@ -182,13 +185,7 @@ void runCompareBody(const PreparedBlock& block, Frame& frame) {
             const PreparedStatement& statement = statements[index];
             if (mayBind(statement, frame))
                 break;
-            beforeStatement(frame);
-            if (statement.kind == StatementKind::Empty)
-                continue;
-            StatementGuard guard(statement);
-            executeStatement(statement, frame);
-            guard.finished();
-            if (frame.result.ended)
+            if (runStatement(statement, frame))
                 return;
         }
         if (index == statements.size())
