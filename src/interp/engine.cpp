@@ -182,10 +182,9 @@ void runCompareBody(const PreparedBlock& block, Frame& frame) {
         const auto& statements = block.statements;
         size_t index = 0;
         for (; index < statements.size(); ++index) {
-            const PreparedStatement& statement = statements[index];
-            if (mayBind(statement, frame))
+            if (mayBind(statements[index], frame))
                 break;
-            if (runStatement(statement, frame))
+            if (runStatement(statements[index], frame))
                 return;
         }
         if (index == statements.size())
@@ -193,17 +192,13 @@ void runCompareBody(const PreparedBlock& block, Frame& frame) {
         RunResult result;
         Frame body(frame.blockScope(), result, true);
         runStatements(block, body, index);
-        if (result.ended) {
-            frame.result.returnValue = std::move(result.returnValue);
-            frame.result.ended = true;
-        }
+        if (result.ended)
+            passOnEnd(frame, result);
         return;
     }
     RunResult result = runDropping(block, frame.blockScope());
-    if (result.ended) {
-        frame.result.returnValue = std::move(result.returnValue);
-        frame.result.ended = true;
-    }
+    if (result.ended)
+        passOnEnd(frame, result);
 }
 
 RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
@@ -233,8 +228,7 @@ RunResult& BodyRuns::runBoth(const PreparedBlock& block) {
         // nothing, W still shares N's storage and is that already.
         const Scope& working = frame_.working_;
         const Scope& definitions = frame_.definitions_;
-        if (working.baseBuffer() != definitions.baseBuffer() ||
-            working.overlayBuffer() != definitions.overlayBuffer() || !working.includesBuiltins() ||
+        if (!working.sharesEntriesWith(definitions) || !working.includesBuiltins() ||
             definitions.hasOwnBuiltinEntries())
             frame_.working_ = definitions.withBuiltinsInstalled();
         frame_.restart(true);

@@ -332,32 +332,31 @@ namespace {
     return applyIntegerOperator(*x, *peekOperand(expression.operands[stage.y], scope), stage.op, result);
 }
 
-// Computing an expression's integer by looking at its form anew each time:
-// before its integer form is built, and while warnings are on.
+// Computing the integer of an expression that is not one stage of literals
+// and variables, by looking at its form anew each time: before its integer
+// form is built, and while warnings are on.
 bool evaluateIntegerStepwise(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
-    if (!expression.integerCandidate) {
-        // OPTIMIZATION: an attribute read gives a copy of the attribute,
-        // and operands that are attribute reads are looked at in place. None
-        // of them runs code.
-        if (expression.attributeRead) {
-            const Value* attribute = attributeIn(expression, scope);
-            if (!attribute->isPlainInteger())
-                return false;
-            result = attribute->intValue;
-            return true;
-        }
-        if (!expression.integerWithAttributes)
+    // OPTIMIZATION: an attribute read gives a copy of the attribute, and
+    // operands that are attribute reads are looked at in place. None of
+    // them runs code.
+    if (expression.attributeRead) {
+        const Value* attribute = attributeIn(expression, scope);
+        if (!attribute->isPlainInteger())
             return false;
-        const Stage& stage = expression.stages[0];
-        int64_t x, y;
-        return integerOperand(expression.operands[stage.x], scope, x) &&
-               integerOperand(expression.operands[stage.y], scope, y) && applyIntegerOperator(x, y, stage.op, result);
+        result = attribute->intValue;
+        return true;
     }
-    return candidateInteger(expression, scope, result);
+    if (!expression.integerWithAttributes)
+        return false;
+    const Stage& stage = expression.stages[0];
+    int64_t x, y;
+    return integerOperand(expression.operands[stage.x], scope, x) &&
+           integerOperand(expression.operands[stage.y], scope, y) && applyIntegerOperator(x, y, stage.op, result);
 }
 
 // Building the integer form (IntegerNode): each step makes exactly the
-// decision evaluateIntegerStepwise makes at that point, once.
+// decision candidateInteger or evaluateIntegerStepwise makes at that point,
+// once.
 enum class Build : uint8_t { Ready, NotYet, Never };
 
 struct FormBuilder {
@@ -421,7 +420,7 @@ struct FormBuilder {
         return Build::Ready;
     }
 
-    // A whole expression (evaluateIntegerStepwise).
+    // A whole expression (evaluateInteger).
     Build expressionNode(const PreparedExpression& expression, uint32_t& index) {
         if (!expression.integerCandidate) {
             if (expression.attributeRead) {

@@ -70,6 +70,12 @@ private:
     bool dropped_ = false;
 };
 
+// Ends the frame's run with the result of a body run that ended.
+inline void passOnEnd(Frame& frame, RunResult& body) {
+    frame.result.returnValue = std::move(body.returnValue);
+    frame.result.ended = true;
+}
+
 // The runs of a loop body, one per iteration, in one frame: each run starts
 // exactly as a fresh run would ("until": the block scope as both W and N, N
 // going on to the next run; "each": the block scope taken over as W with

@@ -57,12 +57,6 @@ private:
     Ref<TextAnnotation> held_;
 };
 
-// Ends this run with the result of a body run that ended.
-void passOnEnd(Frame& frame, RunResult& body) {
-    frame.result.returnValue = std::move(body.returnValue);
-    frame.result.ended = true;
-}
-
 size_t checkedPosition(int64_t position, size_t length, const char* keyword) {
     if (position < 0 || static_cast<uint64_t>(position) >= length)
         fail(std::string("\"") + keyword + "\": position " + std::to_string(position) + " is outside 0 to " +

@@ -179,7 +179,7 @@ Scope Scope::withBuiltinsReplacingOwnEntries() const {
 }
 
 Scope Scope::layered(const Scope& under, const Scope& over) {
-    if (under.base_ == over.base_ && under.overlay_ == over.overlay_ &&
+    if (under.sharesEntriesWith(over) &&
         (under.includesBuiltins_ == over.includesBuiltins_ || over.explicitBuiltinNames_ == 0)) {
         // The same entries on both sides (a loop body's scopes start so): the
         // result is `over`, with the builtins if either side has them.

@@ -133,8 +133,12 @@ public:
     // True when both are the same Scope by construction (cheap, may say false
     // for equal scopes).
     bool sameStorageAs(const Scope& other) const {
-        return base_ == other.base_ && overlay_ == other.overlay_ && includesBuiltins_ == other.includesBuiltins_;
+        return sharesEntriesWith(other) && includesBuiltins_ == other.includesBuiltins_;
     }
+    // True when both hold their own entries in the same storage, so that
+    // they bind the same names to the same Values apart from the implicit
+    // builtins (cheap, may say false for equal entries).
+    bool sharesEntriesWith(const Scope& other) const { return base_ == other.base_ && overlay_ == other.overlay_; }
 
     // The storage nodes, for the cycle collector.
     ScopeBuffer* baseBuffer() const { return base_.get(); }
