@@ -1,6 +1,7 @@
 #include <array>
 #include <vector>
 
+#include "interp/call_frame.h"
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "interp/origins.h"
@@ -18,7 +19,7 @@ namespace {
 
 std::vector<Text> splitTokens(const Text& text) { return splitTokensAt(text); }
 
-NameId argumentNameFor(const std::vector<std::string>& names, size_t index) {
+[[gnu::always_inline]] inline NameId argumentNameFor(const std::vector<std::string>& names, size_t index) {
     if (index < names.size())
         return intern(names[index]);
     // The first few argument names are looked up on every call.
@@ -31,19 +32,111 @@ NameId argumentNameFor(const std::vector<std::string>& names, size_t index) {
     return index < first.size() ? first[index] : argumentName(index);
 }
 
+inline const Scope& scopeOf(const Scope& scope) { return scope; }
+inline const Scope& scopeOf(const CallFrame& frame) { return frame.scope(); }
+
+// The argument Value of one argument expression, evaluated in the caller's names.
+template <class Names>
+[[gnu::always_inline]] inline Ref<Value> argumentValue(PreparedCall& prepared, size_t index, const Names& names) {
+    // Prepared when first evaluated, as evaluate would; kept here so later
+    // calls go straight to it.
+    const PreparedExpression*& form = prepared.argumentForms[index];
+    if (!form)
+        form = &prepareExpression(prepared.arguments[index]);
+    // A literal or variable is copied once, straight into the new Value.
+    const Value* lone = peekLoneOperand(*form, names);
+    Ref<Value> argument;
+    int64_t quick;
+    if (lone) {
+        argument = Value::createCopy(*lone);
+    } else if (evaluateInteger(*form, names, quick)) {
+        // An integer computed in place (OPTIMIZATION) is the fresh
+        // integer evaluating would give, made straight on the heap.
+        argument = Value::create();
+        argument->typeName = Tag::Integer;
+        argument->intValue = quick;
+    } else {
+        argument = Value::createCopy(evaluate(*form, names, BlockMode::Run));
+    }
+    noteStale(*argument, 0);
+    return argument;
+}
+
+void splitArguments(PreparedCall& prepared) {
+    if (!prepared.argumentsSplit) {
+        prepared.arguments = splitTokens(prepared.argumentText);
+        prepared.argumentForms.assign(prepared.arguments.size(), nullptr);
+        prepared.argumentsSplit = true;
+    }
+}
+
+// The arguments of one call, evaluated before the callee scope is built;
+// most calls have a few, kept here without a heap allocation.
+class ArgumentValues {
+public:
+    void add(Ref<Value> value) {
+        if (count_ < inlineRoom)
+            inline_[count_] = std::move(value);
+        else
+            more_.push_back(std::move(value));
+        ++count_;
+    }
+    size_t size() const { return count_; }
+    Ref<Value>& operator[](size_t index) { return index < inlineRoom ? inline_[index] : more_[index - inlineRoom]; }
+
+private:
+    static constexpr size_t inlineRoom = 4;
+    Ref<Value> inline_[inlineRoom];
+    std::vector<Ref<Value>> more_;
+    size_t count_ = 0;
+};
+
 // The call once its callee is known: `callee` for its type and method
 // binding, read before anything runs; `owner`, `source` and `argNames` as
 // they were when the callee was evaluated.
-Value callWith(PreparedCall& prepared, const Scope& scope, const Value& callee, const Ref<Value>& owner,
+template <class Names>
+Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee, const Ref<Value>& owner,
                const Text& source, const std::vector<std::string>& argNames) {
     const Tag type = callee.typeName;
     const bool isMethod = callee.isMethod;
     const BuiltinFn native = callee.native();
 
-    // The caller's entries come first and the arguments replace them. Taking
-    // the caller's entries before the arguments are evaluated gives the same
-    // scope: evaluating an argument never rebinds a name of `scope` (calls
-    // and blocks run in copies of it), it can only change shared Values.
+    // OPTIMIZATION: a function whose body binds no name, called without a
+    // variable list, runs in a call frame: its scope is looked up through,
+    // not built (see CallFrame). Its arguments are evaluated first, then its
+    // body is prepared, as a call does it. The callee scope is the caller's
+    // entries with the arguments over them: building it after evaluating
+    // them, when the body binds names, gives the same scope, since
+    // evaluating an argument never rebinds a name of the caller (calls and
+    // blocks run in copies of its scope), it can only change shared Values.
+    if (type == Tag::Func && !prepared.hasVariableList && !warningsEnabled) {
+        ArgumentValues arguments;
+        if (prepared.hasArguments) {
+            splitArguments(prepared);
+            for (size_t index = 0; index < prepared.arguments.size(); ++index)
+                arguments.add(argumentValue(prepared, index, caller));
+        }
+        const PreparedBlock& block = prepareBlock(source);
+        if (block.bindsNothing) {
+            CallFrame frame(&caller);
+            for (size_t index = 0; index < arguments.size(); ++index)
+                frame.bind(argumentNameFor(argNames, index), std::move(arguments[index]));
+            if (isMethod)
+                frame.bind(names::self, owner ? owner : Value::create());
+            return runInFrame(block, frame);
+        }
+        const Scope& scope = scopeOf(caller);
+        scope.compact();
+        Scope calleeScope = scope;
+        for (size_t index = 0; index < arguments.size(); ++index)
+            calleeScope.set(argumentNameFor(argNames, index), std::move(arguments[index]));
+        if (isMethod)
+            calleeScope.set(names::self, owner ? owner : Value::create());
+        RunResult result = runDropping(block, std::move(calleeScope));
+        return std::move(result.returnValue);
+    }
+
+    const Scope& scope = scopeOf(caller);
     Scope calleeScope;
     if (prepared.hasVariableList) {
         if (!prepared.variableListSplit) {
@@ -58,36 +151,11 @@ Value callWith(PreparedCall& prepared, const Scope& scope, const Value& callee, 
         scope.compact();
         calleeScope = scope;
     }
+    // The caller's entries come first and the arguments replace them.
     if (prepared.hasArguments) {
-        if (!prepared.argumentsSplit) {
-            prepared.arguments = splitTokens(prepared.argumentText);
-            prepared.argumentForms.assign(prepared.arguments.size(), nullptr);
-            prepared.argumentsSplit = true;
-        }
-        for (size_t index = 0; index < prepared.arguments.size(); ++index) {
-            // Prepared when first evaluated, as evaluate would; kept here so
-            // later calls go straight to it.
-            const PreparedExpression*& form = prepared.argumentForms[index];
-            if (!form)
-                form = &prepareExpression(prepared.arguments[index]);
-            // A literal or variable is copied once, straight into the new Value.
-            const Value* lone = peekLoneOperand(*form, scope);
-            Ref<Value> argument;
-            int64_t quick;
-            if (lone) {
-                argument = Value::createCopy(*lone);
-            } else if (evaluateInteger(*form, scope, quick)) {
-                // An integer computed in place (OPTIMIZATION) is the fresh
-                // integer evaluating would give, made straight on the heap.
-                argument = Value::create();
-                argument->typeName = Tag::Integer;
-                argument->intValue = quick;
-            } else {
-                argument = Value::createCopy(evaluate(*form, scope, BlockMode::Run));
-            }
-            noteStale(*argument, 0);
-            calleeScope.set(argumentNameFor(argNames, index), std::move(argument));
-        }
+        splitArguments(prepared);
+        for (size_t index = 0; index < prepared.arguments.size(); ++index)
+            calleeScope.set(argumentNameFor(argNames, index), argumentValue(prepared, index, caller));
     }
     if (isMethod)
         calleeScope.set(names::self, owner ? owner : Value::create());
@@ -110,9 +178,7 @@ Value callWith(PreparedCall& prepared, const Scope& scope, const Value& callee, 
     }
 }
 
-} // namespace
-
-Value call(const Text& token, const Scope& scope) {
+template <class Names> Value callIn(const Text& token, const Names& scope) {
     if (token.empty() || token[0] != '$')
         return Value();
     checkStackDepth();
@@ -140,5 +206,10 @@ Value call(const Text& token, const Scope& scope) {
     Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
     return callWith(prepared, scope, callee, callee.owner(), callee.text, callee.argNames().get());
 }
+
+} // namespace
+
+Value call(const Text& token, const Scope& scope) { return callIn(token, scope); }
+Value call(const Text& token, const CallFrame& frame) { return callIn(token, frame); }
 
 } // namespace brix::interp

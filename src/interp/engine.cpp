@@ -1,10 +1,12 @@
 #include "interp/engine.h"
 
+#include "interp/call_frame.h"
 #include "interp/failure.h"
 #include "interp/frame.h"
 #include "interp/statements.h"
 #include "interp/trim.h"
 #include "split/splitter.h"
+#include "value/convert.h"
 #include "value/gc.h"
 
 namespace brix::interp {
@@ -12,7 +14,6 @@ namespace brix::interp {
 using namespace value;
 
 namespace {
-uint64_t nextFrameId = 1;
 uint64_t statementBudget = 0; // 0: no limit
 uint64_t statementsLeft = 0;
 } // namespace
@@ -23,17 +24,17 @@ void setStatementBudget(uint64_t statements) {
 }
 
 Frame::Frame(Scope* visible, Scope* definition, RunResult& runResult)
-    : result(runResult), id(nextFrameId++), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
+    : result(runResult), id(newRunId()), working_(visible ? visible->withBuiltinsInstalled() : Scope::withBuiltins()),
       definitions_(definition ? *definition : Scope()) {
     // Given one Scope as both, W holds all of N (with the builtins over it).
     viewIsWorking_ = definitions_.empty() || visible == definition;
 }
 
 Frame::Frame(Scope&& both, RunResult& runResult, BothScopes)
-    : result(runResult), id(nextFrameId++), working_(both.withBuiltinsInstalled()), definitions_(std::move(both)) {}
+    : result(runResult), id(newRunId()), working_(both.withBuiltinsInstalled()), definitions_(std::move(both)) {}
 
 Frame::Frame(Scope&& visible, RunResult& runResult, bool dropped)
-    : result(runResult), id(nextFrameId++), working_(std::move(visible)), dropped_(dropped) {
+    : result(runResult), id(newRunId()), working_(std::move(visible)), dropped_(dropped) {
     working_.installBuiltins();
 }
 
@@ -92,7 +93,7 @@ namespace {
 
 // The steps before each statement: the trim, the collector's allowance and
 // the budget.
-inline void beforeStatement(Frame& frame) {
+template <class Run> inline void beforeStatement(Run& frame) {
     trimBeforeStatement(frame);
     CycleCollector::maybeCollect();
     // Every statement counts, empty ones too: a loop over an empty body
@@ -201,6 +202,69 @@ void runCompareBody(const PreparedBlock& block, Frame& frame) {
         passOnEnd(frame, result);
 }
 
+namespace {
+
+// The "compare" and "end" statements and the calls of a block that binds no
+// name, run in a call frame (see CallFrame); true when an "end" stopped it,
+// with its value in `returned`. They do exactly what executeStatement does
+// in the frame of the body's run.
+bool runStatementsInFrame(const PreparedBlock& block, const CallFrame& frame, Value& returned) {
+    checkStackDepth();
+    for (const PreparedStatement& statement : block.statements) {
+        beforeStatement(frame);
+        if (statement.kind == StatementKind::Empty)
+            continue;
+        StatementGuard guard(statement);
+        if (statement.kind == StatementKind::Call) {
+            call(statement.tokens[0], frame);
+        } else if (statement.keyword == Keyword::End) {
+            if (!statement.tokens.empty()) {
+                int64_t quick;
+                if (evaluateInteger(statement.tokens[0], frame, quick) && returned.isPlainInteger())
+                    returned.intValue = quick;
+                else
+                    returned = evaluate(statement.tokens[0], frame, BlockMode::Run);
+            }
+            guard.finished();
+            return true;
+        } else {
+            // "compare": its body's own run would see exactly the frame's
+            // scope, so a body that binds nothing runs in the frame too.
+            if (statement.tokens.size() < 2)
+                fail("\"compare\" needs more tokens");
+            int64_t condition;
+            if (!evaluateInteger(statement.tokens[0], frame, condition))
+                condition = asInteger(evaluate(statement.tokens[0], frame, BlockMode::Run));
+            if (condition != 0) {
+                const PreparedBlock& body = prepareBlock(statement.tokens[1]);
+                if (body.bindsNothing) {
+                    if (runStatementsInFrame(body, frame, returned)) {
+                        guard.finished();
+                        return true;
+                    }
+                } else {
+                    RunResult result = runDropping(body, Scope(frame.scope()));
+                    if (result.ended) {
+                        returned = std::move(result.returnValue);
+                        guard.finished();
+                        return true;
+                    }
+                }
+            }
+        }
+        guard.finished();
+    }
+    return false;
+}
+
+} // namespace
+
+Value runInFrame(const PreparedBlock& block, const CallFrame& frame) {
+    Value returned = Value::integer(0);
+    runStatementsInFrame(block, frame, returned);
+    return returned;
+}
+
 RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
     checkStackDepth();
     RunResult result;
@@ -210,7 +274,7 @@ RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
 }
 
 void Frame::restart(bool viewIsWorking) {
-    id = nextFrameId++;
+    id = newRunId();
     result.ended = false;
     view_ = Scope();
     viewValid_ = false;

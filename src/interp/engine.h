@@ -30,6 +30,12 @@ RunResult run(const PreparedBlock& block, value::Scope* visible, value::Scope* d
 // very scope, taken over instead of copied, and nothing is written back.
 RunResult runDropping(const PreparedBlock& block, value::Scope&& visible);
 
+// A number no other run or call frame has had, to tell runs apart.
+namespace detail {
+inline uint64_t nextRunId = 1;
+}
+inline uint64_t newRunId() { return detail::nextRunId++; }
+
 // Limits how many more statements may run before the run ends with an
 // error; 0 lifts the limit. For fuzzing, where a loop without end is a
 // valid input. The interpreter itself sets no limit.
@@ -54,6 +60,13 @@ std::string loadProgramText(std::string_view data);
 // Calls a call token ("$name$(arguments)$L(names)") in `scope`, a copy of
 // the caller's lookup view.
 value::Value call(const value::Text& token, const value::Scope& scope);
+// The same in the names of a call frame.
+value::Value call(const value::Text& token, const CallFrame& frame);
+
+// Runs a function body that binds no name (PreparedBlock::bindsNothing) in
+// its call frame, and gives what the call returns: the value of the "end"
+// that stopped it, or integer 0.
+value::Value runInFrame(const PreparedBlock& block, const CallFrame& frame);
 
 // Makes a new object from a class (or an object) called with `calleeScope`.
 value::Value instantiate(const value::Value& callee, value::Scope calleeScope);

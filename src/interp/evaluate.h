@@ -8,6 +8,7 @@
 namespace brix::interp {
 
 class PreparedExpression;
+class CallFrame;
 
 // Whether a braced block operand runs at once (its "end" value stands for it)
 // or becomes a "func" value. Only the right-hand side of an assignment, a
@@ -40,5 +41,13 @@ value::Value evaluate(const PreparedExpression& expression, const value::Scope& 
 const value::Value* peekLoneOperand(const value::Text& text, const value::Scope& scope);
 // The same for a prepared expression.
 const value::Value* peekLoneOperand(const PreparedExpression& expression, const value::Scope& scope);
+
+// The same, in the names of a call frame whose scope is not built.
+value::Value evaluate(const value::Text& text, const CallFrame& names, BlockMode mode);
+value::Value evaluate(const PreparedExpression& expression, const CallFrame& names, BlockMode mode);
+bool evaluateInteger(const value::Text& text, const CallFrame& names, int64_t& result);
+bool evaluateInteger(const PreparedExpression& expression, const CallFrame& names, int64_t& result);
+const value::Value* peekLoneOperand(const value::Text& text, const CallFrame& names);
+const value::Value* peekLoneOperand(const PreparedExpression& expression, const CallFrame& names);
 
 } // namespace brix::interp

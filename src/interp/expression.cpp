@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include "interp/call_frame.h"
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "interp/objects.h"
@@ -10,10 +11,28 @@ namespace brix::interp {
 
 using namespace value;
 
+template <class Names> Value evaluateIn(const Text& text, const Names& scope, BlockMode mode);
+template <class Names> Value evaluateIn(const PreparedExpression& expression, const Names& scope, BlockMode mode);
+template <class Names> bool evaluateIntegerIn(const Text& text, const Names& scope, int64_t& result);
+template <class Names>
+bool evaluateIntegerIn(const PreparedExpression& expression, const Names& scope, int64_t& result);
+template <class Names> const Value* peekLoneOperandIn(const Text& text, const Names& scope);
+template <class Names> const Value* peekLoneOperandIn(const PreparedExpression& expression, const Names& scope);
+
 namespace {
 
-inline Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
-Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
+// The names an expression is evaluated in: a Scope, or the frame of a call
+// whose scope is not built (CallFrame).
+inline Value* findName(const Scope& scope, NameId name) { return scope.find(name); }
+inline Value* findName(const CallFrame& frame, NameId name) { return frame.find(name); }
+// The same names as a Scope, for what needs one (a block's run).
+inline const Scope& scopeOf(const Scope& scope) { return scope; }
+inline const Scope& scopeOf(const CallFrame& frame) { return frame.scope(); }
+
+template <class Names>
+inline Value evaluatePrepared(const PreparedExpression& expression, const Names& scope, BlockMode mode);
+template <class Names>
+Value evaluateStages(const PreparedExpression& expression, const Names& scope, BlockMode mode);
 
 // What a name that nothing binds reads as: nothing (a fresh value), with a
 // warning when warnings are on. Out of line, so that the reading of bound
@@ -25,18 +44,21 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
     return &unbound;
 }
 
-const Value* peekAttributeRead(const Operand& item, const Scope& scope);
-const Value* attributeIn(const PreparedExpression& expression, const Scope& scope);
+template <class Names>
+const Value* peekAttributeRead(const Operand& item, const Names& scope);
+template <class Names>
+const Value* attributeIn(const PreparedExpression& expression, const Names& scope);
 // False once a sub-expression is known not to be an attribute read.
 inline bool mayBeAttributeRead(const Operand& item) { return !item.attributeReadKnown || item.attributeRead; }
 
-Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
+template <class Names>
+Value operand(const Operand& operand, const Names& scope, BlockMode mode) {
     switch (operand.kind) {
     case OperandKind::Literal:
         return operand.literal;
     case OperandKind::Name: {
         // A copy of the variable; an unbound name reads as a fresh value.
-        if (Value* found = scope.find(operand.name))
+        if (Value* found = findName(scope, operand.name))
             return *found;
         return *unboundName(operand);
     }
@@ -44,11 +66,11 @@ Value operand(const Operand& operand, const Scope& scope, BlockMode mode) {
     case OperandKind::BracketFetch:
         return call(operand.token, scope);
     case OperandKind::SubExpression:
-        return evaluate(operand.token, scope, BlockMode::Run);
+        return evaluateIn(operand.token, scope, BlockMode::Run);
     case OperandKind::Block: {
         if (mode == BlockMode::MakeFunction)
             return Value::function(operand.token);
-        Scope visible = scope;
+        Scope visible = scopeOf(scope);
         RunResult result = run(prepareBlock(operand.token), &visible, nullptr);
         return std::move(result.returnValue);
     }
@@ -84,12 +106,13 @@ bool mayRunCode(const Operand& operand) {
 // OPTIMIZATION: an operand that is a literal or a variable is looked at in
 // place instead of copied, since operators never change their operands. The
 // storage receives everything else.
-[[gnu::always_inline]] inline const Value& operandInPlace(const Operand& item, const Scope& scope, BlockMode mode,
+template <class Names>
+[[gnu::always_inline]] inline const Value& operandInPlace(const Operand& item, const Names& scope, BlockMode mode,
                                                           Value& storage) {
     if (item.kind == OperandKind::Literal)
         return item.literal;
     if (item.kind == OperandKind::Name) {
-        if (const Value* found = scope.find(item.name))
+        if (const Value* found = findName(scope, item.name))
             return *found;
         return *unboundName(item);
     }
@@ -101,7 +124,7 @@ bool mayRunCode(const Operand& operand) {
         // (OPTIMIZATION) is computed straight into the storage: the fresh
         // integer evaluating it would give.
         int64_t quick;
-        if (evaluateInteger(item.token, scope, quick)) {
+        if (evaluateIntegerIn(item.token, scope, quick)) {
             setInteger(storage, quick);
             return storage;
         }
@@ -110,14 +133,16 @@ bool mayRunCode(const Operand& operand) {
     return storage;
 }
 
-inline const Value* peekOperand(const Operand& item, const Scope& scope);
+template <class Names>
+inline const Value* peekOperand(const Operand& item, const Names& scope);
 
 // OPTIMIZATION: a prepared sub-expression "x -> y" of a literal and a
 // variable reads nothing but the attribute it names, and its value is a
 // copy of that attribute: the attribute itself is looked at in place (a
 // fresh value when there is none). Null when the sub-expression is not of
 // that form or not prepared yet.
-const Value* peekAttributeRead(const Operand& item, const Scope& scope) {
+template <class Names>
+const Value* peekAttributeRead(const Operand& item, const Names& scope) {
     if (!item.attributeReadKnown) {
         TextAnnotation* prepared = item.token.annotation(AnnotationKind::Expression);
         if (!prepared)
@@ -131,7 +156,8 @@ const Value* peekAttributeRead(const Operand& item, const Scope& scope) {
     return attributeIn(*static_cast<const PreparedExpression*>(item.attributeRead.get()), scope);
 }
 
-const Value* attributeIn(const PreparedExpression& expression, const Scope& scope) {
+template <class Names>
+const Value* attributeIn(const PreparedExpression& expression, const Names& scope) {
     const Stage& stage = expression.stages[0];
     const Value* left = peekOperand(expression.operands[stage.x], scope);
     const Value* right = peekOperand(expression.operands[stage.y], scope);
@@ -142,11 +168,12 @@ const Value* attributeIn(const PreparedExpression& expression, const Scope& scop
 
 // A literal, a variable or an attribute read, looked at in place; null for
 // anything else.
-[[gnu::always_inline]] inline const Value* peekOperand(const Operand& item, const Scope& scope) {
+template <class Names>
+[[gnu::always_inline]] inline const Value* peekOperand(const Operand& item, const Names& scope) {
     if (item.kind == OperandKind::Literal)
         return &item.literal;
     if (item.kind == OperandKind::Name) {
-        const Value* found = scope.find(item.name);
+        const Value* found = findName(scope, item.name);
         return found ? found : unboundName(item);
     }
     if (item.kind == OperandKind::SubExpression && mayBeAttributeRead(item))
@@ -154,9 +181,11 @@ const Value* attributeIn(const PreparedExpression& expression, const Scope& scop
     return nullptr;
 }
 
-Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode);
+template <class Names>
+Value evaluateStages(const PreparedExpression& expression, const Names& scope, BlockMode mode);
 
-[[gnu::always_inline]] inline Value evaluatePrepared(const PreparedExpression& expression, const Scope& scope,
+template <class Names>
+[[gnu::always_inline]] inline Value evaluatePrepared(const PreparedExpression& expression, const Names& scope,
                                                     BlockMode mode) {
     const auto& stages = expression.stages;
     if (stages.size() == 1) {
@@ -195,7 +224,8 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
 }
 
 // The general case: stage after stage, left to right.
-[[gnu::noinline]] Value evaluateStages(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
+template <class Names>
+[[gnu::noinline]] Value evaluateStages(const PreparedExpression& expression, const Names& scope, BlockMode mode) {
     const auto& stages = expression.stages;
     Value result = Value::integer(0);
     Value xStorage;
@@ -256,7 +286,8 @@ Value evaluateStages(const PreparedExpression& expression, const Scope& scope, B
 
 } // namespace
 
-Value evaluate(const Text& text, const Scope& scope, BlockMode mode) {
+template <class Names>
+Value evaluateIn(const Text& text, const Names& scope, BlockMode mode) {
     checkStackDepth();
     // Keep the prepared form (it owns the operands) for the whole evaluation:
     // the text may be changed or dropped while it runs.
@@ -268,7 +299,8 @@ Value evaluate(const Text& text, const Scope& scope, BlockMode mode) {
     return evaluatePrepared(prepareExpression(keep), scope, mode);
 }
 
-const Value* peekLoneOperand(const PreparedExpression& expression, const Scope& scope) {
+template <class Names>
+const Value* peekLoneOperandIn(const PreparedExpression& expression, const Names& scope) {
     if (expression.loneReadOnly)
         return peekOperand(expression.operands[expression.stages[0].x], scope);
     // OPTIMIZATION: a lone attribute read (the callee of a method call).
@@ -277,12 +309,14 @@ const Value* peekLoneOperand(const PreparedExpression& expression, const Scope& 
     return nullptr;
 }
 
-const Value* peekLoneOperand(const Text& text, const Scope& scope) {
+template <class Names>
+const Value* peekLoneOperandIn(const Text& text, const Names& scope) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
-    return prepared ? peekLoneOperand(*static_cast<const PreparedExpression*>(prepared), scope) : nullptr;
+    return prepared ? peekLoneOperandIn(*static_cast<const PreparedExpression*>(prepared), scope) : nullptr;
 }
 
-Value evaluate(const PreparedExpression& expression, const Scope& scope, BlockMode mode) {
+template <class Names>
+Value evaluateIn(const PreparedExpression& expression, const Names& scope, BlockMode mode) {
     checkStackDepth();
     return evaluatePrepared(expression, scope, mode);
 }
@@ -292,7 +326,8 @@ namespace {
 // The integer an operand of an integer stage gives without running code: a
 // literal, a variable or an attribute read that holds an integer, or a
 // sub-expression of such operands that gives one.
-bool integerOperand(const Operand& item, const Scope& scope, int64_t& result) {
+template <class Names>
+bool integerOperand(const Operand& item, const Names& scope, int64_t& result) {
     if (const Value* found = peekOperand(item, scope)) {
         if (found->typeName != Tag::Integer)
             return false;
@@ -302,23 +337,25 @@ bool integerOperand(const Operand& item, const Scope& scope, int64_t& result) {
     if (item.kind != OperandKind::SubExpression)
         return false;
     const TextAnnotation* prepared = item.token.annotation(AnnotationKind::Expression);
-    return prepared && evaluateInteger(*static_cast<const PreparedExpression*>(prepared), scope, result);
+    return prepared && evaluateIntegerIn(*static_cast<const PreparedExpression*>(prepared), scope, result);
 }
 
 } // namespace
 
-bool evaluateInteger(const Text& text, const Scope& scope, int64_t& result) {
+template <class Names>
+bool evaluateIntegerIn(const Text& text, const Names& scope, int64_t& result) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
     if (!prepared)
         return false;
-    return evaluateInteger(*static_cast<const PreparedExpression*>(prepared), scope, result);
+    return evaluateIntegerIn(*static_cast<const PreparedExpression*>(prepared), scope, result);
 }
 
 namespace {
 
 // One stage of literals and variables (integerCandidate): its operands are
 // looked at in place.
-[[gnu::always_inline]] inline bool candidateInteger(const PreparedExpression& expression, const Scope& scope,
+template <class Names>
+[[gnu::always_inline]] inline bool candidateInteger(const PreparedExpression& expression, const Names& scope,
                                                     int64_t& result) {
     const Stage& stage = expression.stages[0];
     const Value* x = peekOperand(expression.operands[stage.x], scope);
@@ -335,7 +372,8 @@ namespace {
 // Computing the integer of an expression that is not one stage of literals
 // and variables, by looking at its form anew each time: before its integer
 // form is built, and while warnings are on.
-bool evaluateIntegerStepwise(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
+template <class Names>
+bool evaluateIntegerStepwise(const PreparedExpression& expression, const Names& scope, int64_t& result) {
     // OPTIMIZATION: an attribute read gives a copy of the attribute, and
     // operands that are attribute reads are looked at in place. None of
     // them runs code.
@@ -460,9 +498,11 @@ bool takeInteger(const Value& value, bool plain, int64_t& result) {
     return true;
 }
 
-bool runInteger(const IntegerNode* nodes, uint32_t index, const Scope& scope, int64_t& result);
+template <class Names>
+bool runInteger(const IntegerNode* nodes, uint32_t index, const Names& scope, int64_t& result);
 
-[[gnu::always_inline]] inline bool nodeInteger(const IntegerNode* nodes, uint32_t index, const Scope& scope,
+template <class Names>
+[[gnu::always_inline]] inline bool nodeInteger(const IntegerNode* nodes, uint32_t index, const Names& scope,
                                                int64_t& result) {
     const IntegerNode& node = nodes[index];
     switch (node.kind) {
@@ -480,7 +520,8 @@ bool runInteger(const IntegerNode* nodes, uint32_t index, const Scope& scope, in
 }
 
 // An operation node: its operands, then the operator.
-bool runInteger(const IntegerNode* nodes, uint32_t index, const Scope& scope, int64_t& result) {
+template <class Names>
+bool runInteger(const IntegerNode* nodes, uint32_t index, const Names& scope, int64_t& result) {
     const IntegerNode& node = nodes[index];
     int64_t left, right;
     return nodeInteger(nodes, node.left, scope, left) && nodeInteger(nodes, node.right, scope, right) &&
@@ -489,7 +530,8 @@ bool runInteger(const IntegerNode* nodes, uint32_t index, const Scope& scope, in
 
 } // namespace
 
-bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, int64_t& result) {
+template <class Names>
+bool evaluateIntegerIn(const PreparedExpression& expression, const Names& scope, int64_t& result) {
     // One stage of literals and variables: the stepwise way is as short.
     if (expression.integerCandidate)
         return candidateInteger(expression, scope, result);
@@ -520,6 +562,37 @@ bool evaluateInteger(const PreparedExpression& expression, const Scope& scope, i
         }
     }
     return evaluateIntegerStepwise(expression, scope, result);
+}
+
+
+Value evaluate(const Text& text, const Scope& names, BlockMode mode) { return evaluateIn(text, names, mode); }
+Value evaluate(const PreparedExpression& expression, const Scope& names, BlockMode mode) {
+    return evaluateIn(expression, names, mode);
+}
+bool evaluateInteger(const Text& text, const Scope& names, int64_t& result) {
+    return evaluateIntegerIn(text, names, result);
+}
+bool evaluateInteger(const PreparedExpression& expression, const Scope& names, int64_t& result) {
+    return evaluateIntegerIn(expression, names, result);
+}
+const Value* peekLoneOperand(const Text& text, const Scope& names) { return peekLoneOperandIn(text, names); }
+const Value* peekLoneOperand(const PreparedExpression& expression, const Scope& names) {
+    return peekLoneOperandIn(expression, names);
+}
+
+Value evaluate(const Text& text, const CallFrame& names, BlockMode mode) { return evaluateIn(text, names, mode); }
+Value evaluate(const PreparedExpression& expression, const CallFrame& names, BlockMode mode) {
+    return evaluateIn(expression, names, mode);
+}
+bool evaluateInteger(const Text& text, const CallFrame& names, int64_t& result) {
+    return evaluateIntegerIn(text, names, result);
+}
+bool evaluateInteger(const PreparedExpression& expression, const CallFrame& names, int64_t& result) {
+    return evaluateIntegerIn(expression, names, result);
+}
+const Value* peekLoneOperand(const Text& text, const CallFrame& names) { return peekLoneOperandIn(text, names); }
+const Value* peekLoneOperand(const PreparedExpression& expression, const CallFrame& names) {
+    return peekLoneOperandIn(expression, names);
 }
 
 } // namespace brix::interp

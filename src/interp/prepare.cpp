@@ -95,6 +95,11 @@ Ref<PreparedBlock> prepareFrom(const split::StatementList& statements, SourceLoc
     block->statements.reserve(statements.size());
     for (const auto& statement : statements) {
         block->statements.push_back(prepareStatement(statement, start));
+        const PreparedStatement& prepared = block->statements.back();
+        if (prepared.kind != StatementKind::Empty && prepared.kind != StatementKind::Call &&
+            !(prepared.kind == StatementKind::Keyword &&
+              (prepared.keyword == Keyword::Compare || prepared.keyword == Keyword::End)))
+            block->bindsNothing = false;
         if (warningsEnabled) [[unlikely]]
             warnAboutStatement(block->statements.back());
         // The next statement begins after the line feed that ended this one.

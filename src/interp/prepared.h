@@ -134,6 +134,10 @@ struct PreparedStatement {
 class PreparedBlock final : public value::TextAnnotation {
 public:
     std::vector<PreparedStatement> statements;
+    // Whether none of the statements can bind a name: only calls, "compare"
+    // and "end" (a "compare" body is looked at when it runs). Such a block
+    // run as a function body keeps the scope it was called with.
+    bool bindsNothing = true;
 };
 
 // A call token cut into its pieces: callee, argument text, variable list.

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/call_frame.h"
 #include "interp/frame.h"
 
 namespace brix::interp {
@@ -26,35 +27,55 @@ void noteStaleValue(Value& target, uint64_t frameId) {
     staleValues.push_back({Ref<Value>(&target), frameId});
 }
 
-void trimStale(Frame& frame) {
-    auto& values = staleValues;
+namespace {
+
+// Trims the values noted with this run's id; true when some other value is
+// waiting, which is trimmed only if the run's scopes hold it.
+bool trimNotedBy(uint64_t runId) {
     bool scan = false;
-    for (auto& entry : values) {
+    for (auto& entry : staleValues) {
         if (!entry.value->pendingTrim)
             continue;
-        if (entry.frameId == frame.id) {
+        if (entry.frameId == runId) {
             entry.value->trim();
             entry.value->pendingTrim = false;
         } else {
             scan = true;
         }
     }
-    if (scan) {
-        auto trimVisible = [](NameId, Value* value) {
-            if (value->pendingTrim) {
-                value->trim();
-                value->pendingTrim = false;
-            }
-        };
-        frame.working().forEach(trimVisible);
-        frame.definitions().forEach(trimVisible);
+    return scan;
+}
+
+void trimIfWaiting(NameId, Value* value) {
+    if (value->pendingTrim) {
+        value->trim();
+        value->pendingTrim = false;
     }
-    // Forget what was trimmed and what nothing else holds any more.
-    std::erase_if(values, [](StaleValue& entry) {
+}
+
+// Forgets what was trimmed and what nothing else holds any more.
+void forgetTrimmed() {
+    std::erase_if(staleValues, [](StaleValue& entry) {
         if (entry.value->pendingTrim && entry.value->refCount() == 1)
             entry.value->pendingTrim = false;
         return !entry.value->pendingTrim;
     });
+}
+
+} // namespace
+
+void trimStale(Frame& frame) {
+    if (trimNotedBy(frame.id)) {
+        frame.working().forEach(trimIfWaiting);
+        frame.definitions().forEach(trimIfWaiting);
+    }
+    forgetTrimmed();
+}
+
+void trimStale(const CallFrame& frame) {
+    if (trimNotedBy(frame.id))
+        frame.scope().forEach(trimIfWaiting);
+    forgetTrimmed();
 }
 
 } // namespace detail

@@ -8,6 +8,7 @@
 namespace brix::interp {
 
 class Frame;
+class CallFrame;
 
 // Before every statement, BRIX trims every Value in the run's lookup view:
 // payloads that do not belong to a value's tag are cleared. Only values that
@@ -21,6 +22,7 @@ inline void noteStale(value::Value& value, uint64_t frameId);
 
 // The trim before a statement of `frame`.
 inline void trimBeforeStatement(Frame& frame);
+inline void trimBeforeStatement(const CallFrame& frame);
 
 namespace detail {
 struct StaleValue {
@@ -33,6 +35,7 @@ struct StaleValue {
 inline std::vector<StaleValue>& staleValues = *new std::vector<StaleValue>();
 inline bool anyStale() { return !staleValues.empty(); }
 void trimStale(Frame& frame);
+void trimStale(const CallFrame& frame);
 void noteStaleValue(value::Value& value, uint64_t frameId);
 } // namespace detail
 
@@ -43,6 +46,11 @@ inline void noteStale(value::Value& value, uint64_t frameId) {
 }
 
 inline void trimBeforeStatement(Frame& frame) {
+    if (detail::anyStale())
+        detail::trimStale(frame);
+}
+
+inline void trimBeforeStatement(const CallFrame& frame) {
     if (detail::anyStale())
         detail::trimStale(frame);
 }

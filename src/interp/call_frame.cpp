@@ -1,0 +1,68 @@
+#include "interp/call_frame.h"
+
+#include <algorithm>
+
+#include "interp/engine.h"
+
+namespace brix::interp {
+
+using namespace value;
+
+CallFrame::~CallFrame() {
+    for (uint32_t index = 0; index < count_; ++index)
+        entries_[index].value->release();
+    if (entries_ != ownInline_)
+        delete[] entries_;
+    if (found_ != foundInline_)
+        delete[] found_;
+}
+
+void CallFrame::grow(Entry*& entries, uint32_t count, uint32_t& capacity, Entry* inlineEntries) {
+    Entry* larger = new Entry[2 * capacity];
+    std::copy(entries, entries + count, larger);
+    if (entries != inlineEntries)
+        delete[] entries;
+    entries = larger;
+    capacity *= 2;
+}
+
+void CallFrame::bind(NameId name, Ref<Value> value) {
+    for (uint32_t index = 0; index < count_; ++index)
+        if (entries_[index].name == name) {
+            entries_[index].value->release();
+            entries_[index].value = value.leak();
+            return;
+        }
+    if (count_ == capacity_)
+        grow(entries_, count_, capacity_, ownInline_);
+    entries_[count_++] = {name, value.leak()};
+}
+
+Value* CallFrame::fromCaller(NameId name) const {
+    for (uint32_t index = 0; index < foundCount_; ++index)
+        if (found_[index].name == name)
+            return found_[index].value;
+    Value* value = callerFrame_->find(name);
+    if (foundCount_ == foundCapacity_)
+        grow(found_, foundCount_, foundCapacity_, foundInline_);
+    found_[foundCount_++] = {name, value};
+    return value;
+}
+
+const Scope& CallFrame::scope() const {
+    if (!scope_) {
+        // As a call builds it: the caller's view, compacted so that this
+        // scope's own entries stay few, the arguments over it, and the
+        // builtins put in as every run puts them.
+        const Scope& caller = callerScope_ ? *callerScope_ : callerFrame_->scope();
+        caller.compact();
+        Scope built = caller;
+        for (uint32_t index = 0; index < count_; ++index)
+            built.set(entries_[index].name, Ref<Value>(entries_[index].value));
+        built.installBuiltins();
+        scope_ = std::move(built);
+    }
+    return *scope_;
+}
+
+} // namespace brix::interp

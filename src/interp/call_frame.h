@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "interp/engine.h"
+#include "value/scope.h"
+#include "value/value.h"
+
+namespace brix::interp {
+
+// The names a called function body sees while it runs in a call frame: its
+// caller's view, then the arguments (and "self") over it, then the builtins
+// over all, exactly the working scope a run of the body would start with.
+// OPTIMIZATION: a body whose statements can bind no name (see
+// PreparedBlock::bindsNothing) keeps that scope unchanged for the whole call,
+// so it is not built: a name is looked up in the builtins, the frame's own
+// few entries and then its caller, whose bindings cannot change while it
+// waits for the call. A caller that is itself a call frame answers from
+// what it has already looked up, so a deep recursion does not walk every
+// frame above it. The Scope itself is made only when something needs one (a
+// builtin, a body that binds names, a block), once per frame.
+class CallFrame {
+public:
+    // A call made by a run (whose lookup view is `caller`) or by the body of
+    // another call frame.
+    explicit CallFrame(const value::Scope* caller) : id(newRunId()), callerScope_(caller) {}
+    explicit CallFrame(const CallFrame* caller) : id(newRunId()), callerFrame_(caller) {}
+    ~CallFrame();
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+
+    // The Value the body's scope binds to the name, or null.
+    value::Value* find(value::NameId name) const {
+        if (value::Value* builtin = value::globalbuiltins::find(name))
+            return builtin;
+        for (const Entry* entry = entries_; entry != entries_ + count_; ++entry)
+            if (entry->name == name)
+                return entry->value;
+        if (callerScope_)
+            return callerScope_->find(name);
+        return fromCaller(name);
+    }
+    // Binds an argument or "self" over the caller's names: a later binding
+    // of the same name replaces an earlier one. Only while the frame is set
+    // up, before the body runs.
+    void bind(value::NameId name, value::Ref<value::Value> value);
+
+    // The body's working scope as a Scope, made on first use.
+    const value::Scope& scope() const;
+
+    // Unique among frames and runs, for the trim before a statement.
+    const uint64_t id;
+
+private:
+    value::Value* fromCaller(value::NameId name) const;
+
+    // A name and its Value. The frame's own entries hold a reference on
+    // their Values; the names found in the caller frame do not (the caller's
+    // scopes hold them, unchanged, for as long as this frame lives).
+    struct Entry {
+        value::NameId name;
+        value::Value* value;
+    };
+    // Room in the frame itself: most calls bind a few arguments and look up
+    // a few names in their caller; more go to the heap.
+    static constexpr uint32_t inlineRoom = 4;
+    static void grow(Entry*& entries, uint32_t count, uint32_t& capacity, Entry* inlineEntries);
+
+    const value::Scope* callerScope_ = nullptr;
+    const CallFrame* callerFrame_ = nullptr;
+    Entry* entries_ = ownInline_;
+    uint32_t count_ = 0;
+    uint32_t capacity_ = inlineRoom;
+    // Names looked up in the caller frame, and what it gave (null: unbound).
+    mutable Entry* found_ = foundInline_;
+    mutable uint32_t foundCount_ = 0;
+    mutable uint32_t foundCapacity_ = inlineRoom;
+    mutable std::optional<value::Scope> scope_;
+    Entry ownInline_[inlineRoom];
+    mutable Entry foundInline_[inlineRoom];
+};
+
+} // namespace brix::interp
