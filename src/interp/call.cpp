@@ -101,12 +101,12 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
     const bool isMethod = callee.isMethod;
     const BuiltinFn native = callee.native();
 
-    // OPTIMIZATION: a function whose body binds no name, called without a
+    // OPTIMIZATION: a function whose body rebinds no name, called without a
     // variable list, runs in a call frame: its scope is looked up through,
     // not built (see CallFrame). Its arguments are evaluated first, then its
     // body is prepared, as a call does it. The callee scope is the caller's
     // entries with the arguments over them: building it after evaluating
-    // them, when the body binds names, gives the same scope, since
+    // them, when the body rebinds names, gives the same scope, since
     // evaluating an argument never rebinds a name of the caller (calls and
     // blocks run in copies of its scope), it can only change shared Values.
     if (type == Tag::Func && !prepared.hasVariableList && !warningsEnabled) {
@@ -117,7 +117,7 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
                 arguments.add(argumentValue(prepared, index, caller));
         }
         const PreparedBlock& block = prepareBlock(source);
-        if (block.bindsNothing) {
+        if (block.rebindsNothing) {
             CallFrame frame(&caller);
             for (size_t index = 0; index < arguments.size(); ++index)
                 frame.bind(argumentNameFor(argNames, index), std::move(arguments[index]));

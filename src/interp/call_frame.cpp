@@ -38,6 +38,27 @@ void CallFrame::bind(NameId name, Ref<Value> value) {
     entries_[count_++] = {name, value.leak()};
 }
 
+Ref<Value> CallFrame::findOrCreate(NameId name) {
+    if (Value* found = find(name))
+        return Ref<Value>(found);
+    Ref<Value> fresh = Value::create();
+    if (count_ == capacity_)
+        grow(entries_, count_, capacity_, ownInline_);
+    entries_[count_++] = {name, Ref<Value>(fresh).leak()};
+    if (scope_)
+        scope_->addNew(name, fresh);
+    return fresh;
+}
+
+void CallFrame::dropOwnFrom(uint32_t count) {
+    if (count >= count_)
+        return;
+    while (count_ > count)
+        entries_[--count_].value->release();
+    // Made with those names: made again when needed.
+    scope_.reset();
+}
+
 Value* CallFrame::fromCaller(NameId name) const {
     for (uint32_t index = 0; index < foundCount_; ++index)
         if (found_[index].name == name)

@@ -9,17 +9,18 @@
 
 namespace brix::interp {
 
-// The names a called function body sees while it runs in a call frame: its
+// The scope of a called function body while it runs in a call frame: its
 // caller's view, then the arguments (and "self") over it, then the builtins
-// over all, exactly the working scope a run of the body would start with.
-// OPTIMIZATION: a body whose statements can bind no name (see
-// PreparedBlock::bindsNothing) keeps that scope unchanged for the whole call,
-// so it is not built: a name is looked up in the builtins, the frame's own
-// few entries and then its caller, whose bindings cannot change while it
-// waits for the call. A caller that is itself a call frame answers from
-// what it has already looked up, so a deep recursion does not walk every
-// frame above it. The Scope itself is made only when something needs one (a
-// builtin, a body that binds names, a block), once per frame.
+// over all, exactly the working scope a run of the body would start with,
+// and the new names its assignments make.
+// OPTIMIZATION: a body that rebinds no name (PreparedBlock::rebindsNothing)
+// changes that scope only by adding new names, so it is not built: a name
+// is looked up in the builtins, the frame's own few entries and then its
+// caller, whose bindings cannot change while it waits for the call. A
+// caller that is itself a call frame answers from what it has already
+// looked up, so a deep recursion does not walk every frame above it. The
+// Scope itself is made only when something needs one (a builtin, a body
+// that rebinds names, a block, a loop), and kept up to date from then on.
 class CallFrame {
 public:
     // A call made by a run (whose lookup view is `caller`) or by the body of
@@ -45,6 +46,13 @@ public:
     // of the same name replaces an earlier one. Only while the frame is set
     // up, before the body runs.
     void bind(value::NameId name, value::Ref<value::Value> value);
+    // find, and when nothing binds the name, a fresh Value bound to it in
+    // the frame (a new name of the body).
+    value::Ref<value::Value> findOrCreate(value::NameId name);
+    // How many names the frame binds itself, and forgetting those bound
+    // after the first `count` (a "compare" body's new names end with it).
+    uint32_t ownCount() const { return count_; }
+    void dropOwnFrom(uint32_t count);
 
     // The body's working scope as a Scope, made on first use.
     const value::Scope& scope() const;

@@ -1,5 +1,6 @@
 #include "interp/engine.h"
 
+#include "interp/assignment.h"
 #include "interp/call_frame.h"
 #include "interp/failure.h"
 #include "interp/frame.h"
@@ -127,24 +128,9 @@ void runStatements(const PreparedBlock& block, Frame& frame, size_t first = 0) {
 // frame's scopes: a first assignment to a name, or a keyword that binds or
 // runs text in the frame's own scopes.
 bool mayBind(const PreparedStatement& statement, const Frame& frame) {
-    switch (statement.kind) {
-    case StatementKind::Assignment:
+    if (statement.kind == StatementKind::Assignment)
         return !frame.find(statement.names[0]);
-    case StatementKind::Keyword:
-        switch (statement.keyword) {
-        case Keyword::List:
-        case Keyword::Index:
-        case Keyword::Where:
-        case Keyword::Class:
-        case Keyword::Exec:
-        case Keyword::Also:
-            return true;
-        default:
-            return false;
-        }
-    default:
-        return false;
-    }
+    return rebindsOrRunsText(statement);
 }
 
 } // namespace
@@ -204,62 +190,104 @@ void runCompareBody(const PreparedBlock& block, Frame& frame) {
 
 namespace {
 
-// The "compare" and "end" statements and the calls of a block that binds no
-// name, run in a call frame (see CallFrame); true when an "end" stopped it,
-// with its value in `returned`. They do exactly what executeStatement does
-// in the frame of the body's run.
-bool runStatementsInFrame(const PreparedBlock& block, const CallFrame& frame, Value& returned) {
+// The statements of a block that rebinds no name, run in a call frame (see
+// CallFrame); true when an "end" stopped them, with its value in
+// `returned`. Each does exactly what executeStatement does in the frame of
+// the body's own run.
+bool runStatementsInFrame(const PreparedBlock& block, CallFrame& frame, Value& returned);
+
+// "compare": a body that rebinds nothing runs in the frame too, since its
+// own run would see exactly the frame's scope; the names it makes end with
+// it.
+bool compareInFrame(const PreparedStatement& statement, CallFrame& frame, Value& returned) {
+    if (statement.tokens.size() < 2)
+        fail("\"compare\" needs more tokens");
+    int64_t condition;
+    if (!evaluateInteger(statement.tokens[0], frame, condition))
+        condition = asInteger(evaluate(statement.tokens[0], frame, BlockMode::Run));
+    if (condition == 0)
+        return false;
+    const PreparedBlock& body = prepareBlock(statement.tokens[1]);
+    if (body.rebindsNothing) {
+        const uint32_t mark = frame.ownCount();
+        const bool ended = runStatementsInFrame(body, frame, returned);
+        frame.dropOwnFrom(mark);
+        return ended;
+    }
+    RunResult result = runDropping(body, Scope(frame.scope()));
+    if (result.ended)
+        returned = std::move(result.returnValue);
+    return result.ended;
+}
+
+// Any other keyword of such a block ("each", "until", "add", "remove",
+// "delete") binds nothing in the frame's scope: it runs as in a run of its
+// own on that scope.
+bool keywordInFrame(const PreparedStatement& statement, CallFrame& frame, Value& returned) {
+    RunResult result;
+    Frame run(Scope(frame.scope()), result, true);
+    executeKeyword(statement, run);
+    if (result.ended)
+        returned = std::move(result.returnValue);
+    return result.ended;
+}
+
+bool statementInFrame(const PreparedStatement& statement, CallFrame& frame, Value& returned) {
+    switch (statement.kind) {
+    case StatementKind::Empty:
+        return false;
+    case StatementKind::Call:
+        call(statement.tokens[0], frame);
+        return false;
+    case StatementKind::Assignment: {
+        Ref<Value> target = frame.findOrCreate(statement.names[0]);
+        assignTail(statement, namesOf(frame), *target, frame.id);
+        return false;
+    }
+    case StatementKind::PathAssignment:
+        executePathAssignment(statement, frame);
+        return false;
+    case StatementKind::BracketStore:
+        if (statement.tokens.size() < 3)
+            fail("a bracket store needs a target, an operator and a value");
+        bracketStore(statement, frame.scope());
+        return false;
+    case StatementKind::Keyword:
+        break;
+    }
+    if (statement.keyword == Keyword::End) {
+        if (!statement.tokens.empty()) {
+            int64_t quick;
+            if (evaluateInteger(statement.tokens[0], frame, quick) && returned.isPlainInteger())
+                returned.intValue = quick;
+            else
+                returned = evaluate(statement.tokens[0], frame, BlockMode::Run);
+        }
+        return true;
+    }
+    if (statement.keyword == Keyword::Compare)
+        return compareInFrame(statement, frame, returned);
+    return keywordInFrame(statement, frame, returned);
+}
+
+bool runStatementsInFrame(const PreparedBlock& block, CallFrame& frame, Value& returned) {
     checkStackDepth();
     for (const PreparedStatement& statement : block.statements) {
         beforeStatement(frame);
         if (statement.kind == StatementKind::Empty)
             continue;
         StatementGuard guard(statement);
-        if (statement.kind == StatementKind::Call) {
-            call(statement.tokens[0], frame);
-        } else if (statement.keyword == Keyword::End) {
-            if (!statement.tokens.empty()) {
-                int64_t quick;
-                if (evaluateInteger(statement.tokens[0], frame, quick) && returned.isPlainInteger())
-                    returned.intValue = quick;
-                else
-                    returned = evaluate(statement.tokens[0], frame, BlockMode::Run);
-            }
-            guard.finished();
-            return true;
-        } else {
-            // "compare": its body's own run would see exactly the frame's
-            // scope, so a body that binds nothing runs in the frame too.
-            if (statement.tokens.size() < 2)
-                fail("\"compare\" needs more tokens");
-            int64_t condition;
-            if (!evaluateInteger(statement.tokens[0], frame, condition))
-                condition = asInteger(evaluate(statement.tokens[0], frame, BlockMode::Run));
-            if (condition != 0) {
-                const PreparedBlock& body = prepareBlock(statement.tokens[1]);
-                if (body.bindsNothing) {
-                    if (runStatementsInFrame(body, frame, returned)) {
-                        guard.finished();
-                        return true;
-                    }
-                } else {
-                    RunResult result = runDropping(body, Scope(frame.scope()));
-                    if (result.ended) {
-                        returned = std::move(result.returnValue);
-                        guard.finished();
-                        return true;
-                    }
-                }
-            }
-        }
+        const bool ended = statementInFrame(statement, frame, returned);
         guard.finished();
+        if (ended)
+            return true;
     }
     return false;
 }
 
 } // namespace
 
-Value runInFrame(const PreparedBlock& block, const CallFrame& frame) {
+Value runInFrame(const PreparedBlock& block, CallFrame& frame) {
     Value returned = Value::integer(0);
     runStatementsInFrame(block, frame, returned);
     return returned;
@@ -349,90 +377,10 @@ void executeStatement(const PreparedStatement& statement, Frame& frame) {
         return;
     case StatementKind::Assignment: {
         Ref<Value> target = frame.findOrCreate(statement.names[0]);
-        assignTail(statement, frame, *target, frame.id);
+        assignTail(statement, namesOf(frame), *target, frame.id);
         return;
     }
     }
-}
-
-void executePathAssignment(const PreparedStatement& statement, Frame& frame) {
-    if (!statement.pathPrepared) {
-        split::StatementList path = split::splitStatements(innerText(statement.tokens[0].view()));
-        for (auto& name : path.front()) {
-            statement.path.push_back(intern(name));
-            statement.pathTexts.push_back(std::move(name));
-        }
-        statement.pathPrepared = true;
-    }
-    const auto& names = statement.path;
-    Value* found = frame.find(names[0]);
-    if (!found)
-        fail("path assignment: no variable named \"" + statement.pathTexts[0] + "\"");
-    Ref<Value> target(found);
-    for (size_t index = 1; index < names.size(); ++index) {
-        Value* attribute = target->attrs.find(names[index]);
-        if (!attribute)
-            fail("path assignment: no attribute named \"" + statement.pathTexts[index] + "\"");
-        target = Ref<Value>(attribute);
-    }
-    assignTail(statement, frame, *target, names.size() == 1 ? frame.id : 0);
-}
-
-void assignTail(const PreparedStatement& statement, Frame& frame, Value& target, uint64_t targetFrame) {
-    if (statement.tokens.size() < 3)
-        fail("an assignment needs a target, an operator and a value");
-    const std::string& op = statement.tokens[1].str();
-    int64_t quick;
-    if (evaluateInteger(statement.tokens[2], frame.lookupView(), quick)) {
-        // OPTIMIZATION: an integer right-hand side that needs no Value.
-        // Assigning a fresh integer leaves the target a plain integer; so
-        // does integer arithmetic on a plain integer target.
-        if (op.size() == 1) {
-            if (target.isPlainInteger())
-                target.intValue = quick;
-            else
-                target = Value::integer(quick);
-            return;
-        }
-        if (target.isPlainInteger()) {
-            const uint64_t a = static_cast<uint64_t>(target.intValue), b = static_cast<uint64_t>(quick);
-            switch (op[0]) {
-            case '+': target.intValue = static_cast<int64_t>(a + b); return;
-            case '-': target.intValue = static_cast<int64_t>(a - b); return;
-            case '*': target.intValue = static_cast<int64_t>(a * b); return;
-            default: break;
-            }
-        }
-    }
-    Value result = evaluate(statement.tokens[2], frame.lookupView(), BlockMode::MakeFunction);
-    if (op.size() > 1 && op[0] == '+' && target.is(Tag::String) && result.is(Tag::String)) {
-        // OPTIMIZATION: "s += t" on two strings appends in place, which is
-        // what concatenating a copy and assigning it back comes to: the
-        // target ends up a plain string with no other payload.
-        Text appended = std::move(target.text);
-        appended.mutate().append(result.text.view());
-        target = Value::string(std::move(appended));
-        noteStale(target, targetFrame);
-        return;
-    }
-    if (op.size() > 1 && target.is(Tag::Integer) && result.is(Tag::Integer) && target.isPlainInteger()) {
-        // OPTIMIZATION: integer op-assignment in place; the fresh integer the
-        // operator gives would leave the target just like this.
-        int64_t a = target.intValue, b = result.intValue;
-        uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
-        switch (op[0]) {
-        case '+': target.intValue = static_cast<int64_t>(ua + ub); return;
-        case '-': target.intValue = static_cast<int64_t>(ua - ub); return;
-        case '*': target.intValue = static_cast<int64_t>(ua * ub); return;
-        default: break;
-        }
-    }
-    if (op.size() > 1) {
-        Value left(target);
-        result = applyOperator(left, result, std::string_view(op).substr(0, 1));
-    }
-    target = std::move(result);
-    noteStale(target, targetFrame);
 }
 
 } // namespace brix::interp

@@ -63,10 +63,10 @@ value::Value call(const value::Text& token, const value::Scope& scope);
 // The same in the names of a call frame.
 value::Value call(const value::Text& token, const CallFrame& frame);
 
-// Runs a function body that binds no name (PreparedBlock::bindsNothing) in
-// its call frame, and gives what the call returns: the value of the "end"
-// that stopped it, or integer 0.
-value::Value runInFrame(const PreparedBlock& block, const CallFrame& frame);
+// Runs a function body that rebinds no name (PreparedBlock::rebindsNothing)
+// in its call frame, and gives what the call returns: the value of the
+// "end" that stopped it, or integer 0.
+value::Value runInFrame(const PreparedBlock& block, CallFrame& frame);
 
 // Makes a new object from a class (or an object) called with `calleeScope`.
 value::Value instantiate(const value::Value& callee, value::Scope calleeScope);

@@ -90,16 +90,33 @@ PreparedStatement prepareStatement(const split::Statement& raw, SourceLocation l
     return statement;
 }
 
+} // namespace
+
+bool rebindsOrRunsText(const PreparedStatement& statement) {
+    if (statement.kind != StatementKind::Keyword)
+        return false;
+    switch (statement.keyword) {
+    case Keyword::List:
+    case Keyword::Index:
+    case Keyword::Where:
+    case Keyword::Class:
+    case Keyword::Exec:
+    case Keyword::Also:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
 Ref<PreparedBlock> prepareFrom(const split::StatementList& statements, SourceLocation start) {
     Ref<PreparedBlock> block = new PreparedBlock();
     block->statements.reserve(statements.size());
     for (const auto& statement : statements) {
         block->statements.push_back(prepareStatement(statement, start));
-        const PreparedStatement& prepared = block->statements.back();
-        if (prepared.kind != StatementKind::Empty && prepared.kind != StatementKind::Call &&
-            !(prepared.kind == StatementKind::Keyword &&
-              (prepared.keyword == Keyword::Compare || prepared.keyword == Keyword::End)))
-            block->bindsNothing = false;
+        if (rebindsOrRunsText(block->statements.back()))
+            block->rebindsNothing = false;
         if (warningsEnabled) [[unlikely]]
             warnAboutStatement(block->statements.back());
         // The next statement begins after the line feed that ended this one.

@@ -134,10 +134,11 @@ struct PreparedStatement {
 class PreparedBlock final : public value::TextAnnotation {
 public:
     std::vector<PreparedStatement> statements;
-    // Whether none of the statements can bind a name: only calls, "compare"
-    // and "end" (a "compare" body is looked at when it runs). Such a block
-    // run as a function body keeps the scope it was called with.
-    bool bindsNothing = true;
+    // Whether no statement can rebind a name of its run or run text in its
+    // scopes ("list", "index", "where", "class", "exec", "also"): the only
+    // names it binds are the new ones its assignments make (a "compare" body
+    // is looked at when it runs). Such a function body runs in a call frame.
+    bool rebindsNothing = true;
 };
 
 // A call token cut into its pieces: callee, argument text, variable list.
@@ -156,6 +157,10 @@ public:
     bool variableListSplit = false;
     std::vector<value::NameId> variableList;
 };
+
+// Whether the statement rebinds a name of its run or runs text in its
+// scopes: "list", "index", "where", "class", "exec", "also".
+bool rebindsOrRunsText(const PreparedStatement& statement);
 
 // The prepared form of a whole program text (exec, also, the bootstrap).
 const PreparedBlock& prepareProgram(const value::Text& text);

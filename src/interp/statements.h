@@ -11,11 +11,6 @@ namespace brix::interp {
 // The statement forms, each run on the frame of the run it belongs to.
 void executeStatement(const PreparedStatement& statement, Frame& frame);
 void executeKeyword(const PreparedStatement& statement, Frame& frame);
-void executePathAssignment(const PreparedStatement& statement, Frame& frame);
-// The tail shared by plain and path assignment: "=" or an op-assignment such
-// as "+=", then the value token. `targetFrame` names the run whose lookup view
-// holds the target, 0 when it is an attribute.
-void assignTail(const PreparedStatement& statement, Frame& frame, value::Value& target, uint64_t targetFrame);
 // Runs the body of a "compare" whose condition held, as a run of its own
 // with the frame's block scope as its visible scope and no definition scope,
 // and passes its "end" on to the frame.
