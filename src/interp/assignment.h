@@ -13,8 +13,9 @@
 
 namespace brix::interp {
 
-// The names a run's expressions are evaluated in.
-inline const value::Scope& namesOf(Frame& frame) { return frame.lookupView(); }
+// The names a run's expressions are evaluated in: the run's own frame (its
+// lookup view without building it) or the call frame.
+inline const Frame& namesOf(const Frame& frame) { return frame; }
 inline const CallFrame& namesOf(const CallFrame& frame) { return frame; }
 
 // The tail of a plain or path assignment: "=" or an op-assignment such as

@@ -4,6 +4,7 @@
 #include "interp/call_frame.h"
 #include "interp/engine.h"
 #include "interp/failure.h"
+#include "interp/frame.h"
 #include "interp/origins.h"
 #include "interp/prepared.h"
 #include "interp/trim.h"
@@ -34,6 +35,7 @@ std::vector<Text> splitTokens(const Text& text) { return splitTokensAt(text); }
 
 inline const Scope& scopeOf(const Scope& scope) { return scope; }
 inline const Scope& scopeOf(const CallFrame& frame) { return frame.scope(); }
+inline const Scope& scopeOf(const Frame& frame) { return frame.lookupView(); }
 
 // The argument Value of one argument expression, evaluated in the caller's names.
 template <class Names>
@@ -91,6 +93,15 @@ private:
     size_t count_ = 0;
 };
 
+// A function body in its call frame, once the arguments are bound: "self"
+// too for a method.
+[[gnu::always_inline]] inline Value runBody(const PreparedBlock& block, CallFrame& frame, bool isMethod,
+                                             const Ref<Value>& owner) {
+    if (isMethod)
+        frame.bind(names::self, owner ? owner : Value::create());
+    return runInFrame(block, frame);
+}
+
 // The call once its callee is known: `callee` for its type and method
 // binding, read before anything runs; `owner`, `source` and `argNames` as
 // they were when the callee was evaluated.
@@ -110,6 +121,17 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
     // evaluating an argument never rebinds a name of the caller (calls and
     // blocks run in copies of its scope), it can only change shared Values.
     if (type == Tag::Func && !prepared.hasVariableList && !warningsEnabled) {
+        // Prepared by an earlier call: the arguments go straight into the frame.
+        const auto* known = static_cast<const PreparedBlock*>(source.annotation(AnnotationKind::Block));
+        if (known && known->rebindsNothing) {
+            CallFrame frame(&caller);
+            if (prepared.hasArguments) {
+                splitArguments(prepared);
+                for (size_t index = 0; index < prepared.arguments.size(); ++index)
+                    frame.bind(argumentNameFor(argNames, index), argumentValue(prepared, index, caller));
+            }
+            return runBody(*known, frame, isMethod, owner);
+        }
         ArgumentValues arguments;
         if (prepared.hasArguments) {
             splitArguments(prepared);
@@ -121,9 +143,7 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
             CallFrame frame(&caller);
             for (size_t index = 0; index < arguments.size(); ++index)
                 frame.bind(argumentNameFor(argNames, index), std::move(arguments[index]));
-            if (isMethod)
-                frame.bind(names::self, owner ? owner : Value::create());
-            return runInFrame(block, frame);
+            return runBody(block, frame, isMethod, owner);
         }
         const Scope& scope = scopeOf(caller);
         scope.compact();
@@ -211,5 +231,6 @@ template <class Names> Value callIn(const Text& token, const Names& scope) {
 
 Value call(const Text& token, const Scope& scope) { return callIn(token, scope); }
 Value call(const Text& token, const CallFrame& frame) { return callIn(token, frame); }
+Value call(const Text& token, const Frame& frame) { return callIn(token, frame); }
 
 } // namespace brix::interp

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "interp/engine.h"
+#include "interp/frame.h"
 
 namespace brix::interp {
 
@@ -60,6 +61,10 @@ void CallFrame::dropOwnFrom(uint32_t count) {
 }
 
 Value* CallFrame::fromCaller(NameId name) const {
+    if (callerScope_)
+        return callerScope_->find(name);
+    if (callerRun_)
+        return callerRun_->find(name);
     for (uint32_t index = 0; index < foundCount_; ++index)
         if (found_[index].name == name)
             return found_[index].value;
@@ -75,7 +80,9 @@ const Scope& CallFrame::scope() const {
         // As a call builds it: the caller's view, compacted so that this
         // scope's own entries stay few, the arguments over it, and the
         // builtins put in as every run puts them.
-        const Scope& caller = callerScope_ ? *callerScope_ : callerFrame_->scope();
+        const Scope& caller = callerScope_ ? *callerScope_
+                              : callerRun_ ? callerRun_->lookupView()
+                                           : callerFrame_->scope();
         caller.compact();
         Scope built = caller;
         for (uint32_t index = 0; index < count_; ++index)

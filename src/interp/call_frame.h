@@ -9,6 +9,8 @@
 
 namespace brix::interp {
 
+class Frame;
+
 // The scope of a called function body while it runs in a call frame: its
 // caller's view, then the arguments (and "self") over it, then the builtins
 // over all, exactly the working scope a run of the body would start with,
@@ -27,19 +29,18 @@ public:
     // another call frame.
     explicit CallFrame(const value::Scope* caller) : id(newRunId()), callerScope_(caller) {}
     explicit CallFrame(const CallFrame* caller) : id(newRunId()), callerFrame_(caller) {}
+    explicit CallFrame(const Frame* caller) : id(newRunId()), callerRun_(caller) {}
     ~CallFrame();
     CallFrame(const CallFrame&) = delete;
     CallFrame& operator=(const CallFrame&) = delete;
 
     // The Value the body's scope binds to the name, or null.
-    value::Value* find(value::NameId name) const {
+    [[gnu::always_inline]] value::Value* find(value::NameId name) const {
         if (value::Value* builtin = value::globalbuiltins::find(name))
             return builtin;
         for (const Entry* entry = entries_; entry != entries_ + count_; ++entry)
             if (entry->name == name)
                 return entry->value;
-        if (callerScope_)
-            return callerScope_->find(name);
         return fromCaller(name);
     }
     // Binds an argument or "self" over the caller's names: a later binding
@@ -61,6 +62,7 @@ public:
     const uint64_t id;
 
 private:
+    // What the caller's scope binds to the name.
     value::Value* fromCaller(value::NameId name) const;
 
     // A name and its Value. The frame's own entries hold a reference on
@@ -77,10 +79,12 @@ private:
 
     const value::Scope* callerScope_ = nullptr;
     const CallFrame* callerFrame_ = nullptr;
+    const Frame* callerRun_ = nullptr;
     Entry* entries_ = ownInline_;
     uint32_t count_ = 0;
     uint32_t capacity_ = inlineRoom;
-    // Names looked up in the caller frame, and what it gave (null: unbound).
+    // Names looked up in a caller that is a call frame, and what it gave
+    // (null: unbound).
     mutable Entry* found_ = foundInline_;
     mutable uint32_t foundCount_ = 0;
     mutable uint32_t foundCapacity_ = inlineRoom;

@@ -57,10 +57,8 @@ Ref<Value> Frame::findOrCreate(NameId name) {
         view_.addNew(name, fresh);
     } else if (viewIsWorking_) {
         // OPTIMIZATION: the view was W itself; now it is W with this one
-        // name more, which needs no layering of W and N.
-        view_ = working_;
-        view_.addNew(name, fresh);
-        viewValid_ = true;
+        // name more. Expressions look names up through the frame, so it is
+        // built only when something needs it as a Scope.
         viewIsWorking_ = false;
     }
     definitions_.addNew(name, fresh);
@@ -362,8 +360,8 @@ void executeStatement(const PreparedStatement& statement, Frame& frame) {
     case StatementKind::Call: {
         // The result is discarded; further tokens are ignored. The call
         // binds nothing in the scope it is given (its callee works on a copy),
-        // so the view itself serves.
-        call(statement.tokens[0], frame.lookupView());
+        // so the view itself serves, looked up through the frame.
+        call(statement.tokens[0], frame);
         return;
     }
     case StatementKind::BracketStore: {

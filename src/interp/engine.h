@@ -60,8 +60,9 @@ std::string loadProgramText(std::string_view data);
 // Calls a call token ("$name$(arguments)$L(names)") in `scope`, a copy of
 // the caller's lookup view.
 value::Value call(const value::Text& token, const value::Scope& scope);
-// The same in the names of a call frame.
+// The same in the names of a call frame, or of a run's frame.
 value::Value call(const value::Text& token, const CallFrame& frame);
+value::Value call(const value::Text& token, const Frame& frame);
 
 // Runs a function body that rebinds no name (PreparedBlock::rebindsNothing)
 // in its call frame, and gives what the call returns: the value of the

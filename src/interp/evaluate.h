@@ -9,6 +9,7 @@ namespace brix::interp {
 
 class PreparedExpression;
 class CallFrame;
+class Frame;
 
 // Whether a braced block operand runs at once (its "end" value stands for it)
 // or becomes a "func" value. Only the right-hand side of an assignment, a
@@ -49,5 +50,13 @@ bool evaluateInteger(const value::Text& text, const CallFrame& names, int64_t& r
 bool evaluateInteger(const PreparedExpression& expression, const CallFrame& names, int64_t& result);
 const value::Value* peekLoneOperand(const value::Text& text, const CallFrame& names);
 const value::Value* peekLoneOperand(const PreparedExpression& expression, const CallFrame& names);
+
+// The same, in the names of a run: its lookup view, without building it.
+value::Value evaluate(const value::Text& text, const Frame& names, BlockMode mode);
+value::Value evaluate(const PreparedExpression& expression, const Frame& names, BlockMode mode);
+bool evaluateInteger(const value::Text& text, const Frame& names, int64_t& result);
+bool evaluateInteger(const PreparedExpression& expression, const Frame& names, int64_t& result);
+const value::Value* peekLoneOperand(const value::Text& text, const Frame& names);
+const value::Value* peekLoneOperand(const PreparedExpression& expression, const Frame& names);
 
 } // namespace brix::interp

@@ -2,6 +2,7 @@
 
 #include "interp/call_frame.h"
 #include "interp/engine.h"
+#include "interp/frame.h"
 #include "interp/failure.h"
 #include "interp/objects.h"
 #include "interp/warnings.h"
@@ -21,13 +22,16 @@ template <class Names> const Value* peekLoneOperandIn(const PreparedExpression& 
 
 namespace {
 
-// The names an expression is evaluated in: a Scope, or the frame of a call
-// whose scope is not built (CallFrame).
+// The names an expression is evaluated in: a Scope, the frame of a call
+// whose scope is not built (CallFrame), or a run's frame, whose lookup view
+// is then not built either.
 inline Value* findName(const Scope& scope, NameId name) { return scope.find(name); }
 inline Value* findName(const CallFrame& frame, NameId name) { return frame.find(name); }
+inline Value* findName(const Frame& frame, NameId name) { return frame.find(name); }
 // The same names as a Scope, for what needs one (a block's run).
 inline const Scope& scopeOf(const Scope& scope) { return scope; }
 inline const Scope& scopeOf(const CallFrame& frame) { return frame.scope(); }
+inline const Scope& scopeOf(const Frame& frame) { return frame.lookupView(); }
 
 template <class Names>
 inline Value evaluatePrepared(const PreparedExpression& expression, const Names& scope, BlockMode mode);
@@ -592,6 +596,21 @@ bool evaluateInteger(const PreparedExpression& expression, const CallFrame& name
 }
 const Value* peekLoneOperand(const Text& text, const CallFrame& names) { return peekLoneOperandIn(text, names); }
 const Value* peekLoneOperand(const PreparedExpression& expression, const CallFrame& names) {
+    return peekLoneOperandIn(expression, names);
+}
+
+Value evaluate(const Text& text, const Frame& names, BlockMode mode) { return evaluateIn(text, names, mode); }
+Value evaluate(const PreparedExpression& expression, const Frame& names, BlockMode mode) {
+    return evaluateIn(expression, names, mode);
+}
+bool evaluateInteger(const Text& text, const Frame& names, int64_t& result) {
+    return evaluateIntegerIn(text, names, result);
+}
+bool evaluateInteger(const PreparedExpression& expression, const Frame& names, int64_t& result) {
+    return evaluateIntegerIn(expression, names, result);
+}
+const Value* peekLoneOperand(const Text& text, const Frame& names) { return peekLoneOperandIn(text, names); }
+const Value* peekLoneOperand(const PreparedExpression& expression, const Frame& names) {
     return peekLoneOperandIn(expression, names);
 }
 

@@ -31,12 +31,14 @@ Ref<Value> boundName(const PreparedStatement& statement, Frame& frame, const cha
     return Ref<Value>(found);
 }
 
-Value evaluateIn(Frame& frame, const Text& text) { return evaluate(text, frame.lookupView(), BlockMode::Run); }
+// Expressions look their names up through the frame: its lookup view,
+// without building it.
+Value evaluateIn(Frame& frame, const Text& text) { return evaluate(text, frame, BlockMode::Run); }
 
 // asInteger of evaluateIn, without a Value when the expression allows.
 int64_t integerIn(Frame& frame, const Text& text) {
     int64_t quick;
-    if (evaluateInteger(text, frame.lookupView(), quick))
+    if (evaluateInteger(text, frame, quick))
         return quick;
     return asInteger(evaluateIn(frame, text));
 }
@@ -70,7 +72,7 @@ void executeEnd(const PreparedStatement& statement, Frame& frame) {
         int64_t quick;
         // OPTIMIZATION: an integer computed in place gives the return value
         // a fresh integer would; the value a run starts with is one already.
-        if (evaluateInteger(statement.tokens[0], frame.lookupView(), quick) && returned.isPlainInteger())
+        if (evaluateInteger(statement.tokens[0], frame, quick) && returned.isPlainInteger())
             returned.intValue = quick;
         else
             returned = evaluateIn(frame, statement.tokens[0]);
@@ -157,7 +159,7 @@ void executeAdd(const PreparedStatement& statement, Frame& frame) {
     Ref<Value> target = boundName(statement, frame, "add");
     const Text& itemText = token(statement, 1, "add");
     int64_t quick;
-    if (evaluateInteger(itemText, frame.lookupView(), quick)) {
+    if (evaluateInteger(itemText, frame, quick)) {
         // OPTIMIZATION: an integer computed in place goes straight into its
         // slot, which is what storing a copy of the fresh integer gives.
         target->items.append(ListSlot::integer(quick));
