@@ -128,7 +128,8 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
             if (prepared.hasArguments) {
                 splitArguments(prepared);
                 for (size_t index = 0; index < prepared.arguments.size(); ++index)
-                    frame.bind(argumentNameFor(argNames, index), argumentValue(prepared, index, caller));
+                    frame.bindArgument(argumentNameFor(argNames, index), argumentValue(prepared, index, caller),
+                                       argNames.empty());
             }
             return runBody(*known, frame, isMethod, owner);
         }
@@ -142,7 +143,7 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
         if (block.rebindsNothing) {
             CallFrame frame(&caller);
             for (size_t index = 0; index < arguments.size(); ++index)
-                frame.bind(argumentNameFor(argNames, index), std::move(arguments[index]));
+                frame.bindArgument(argumentNameFor(argNames, index), std::move(arguments[index]), argNames.empty());
             return runBody(block, frame, isMethod, owner);
         }
         const Scope& scope = scopeOf(caller);

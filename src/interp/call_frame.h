@@ -47,6 +47,14 @@ public:
     // of the same name replaces an earlier one. Only while the frame is set
     // up, before the body runs.
     void bind(value::NameId name, value::Ref<value::Value> value);
+    // bind for an argument; `distinct`: the argument names are "arg0",
+    // "arg1", ..., so no earlier one has this name.
+    void bindArgument(value::NameId name, value::Ref<value::Value> value, bool distinct) {
+        if (distinct && count_ < capacity_)
+            entries_[count_++] = {name, value.leak()};
+        else
+            bind(name, std::move(value));
+    }
     // find, and when nothing binds the name, a fresh Value bound to it in
     // the frame (a new name of the body).
     value::Ref<value::Value> findOrCreate(value::NameId name);
