@@ -50,13 +50,12 @@ template <class Names>
     Ref<Value> argument;
     int64_t quick;
     if (lone) {
-        argument = Value::createCopy(*lone);
+        // A copy of a plain integer is a fresh plain integer.
+        argument = lone->isPlainInteger() ? CallFrame::integerArgument(lone->intValue) : Value::createCopy(*lone);
     } else if (evaluateInteger(*form, names, quick)) {
         // An integer computed in place (OPTIMIZATION) is the fresh
         // integer evaluating would give, made straight on the heap.
-        argument = Value::create();
-        argument->typeName = Tag::Integer;
-        argument->intValue = quick;
+        argument = CallFrame::integerArgument(quick);
     } else {
         argument = Value::createCopy(evaluate(*form, names, BlockMode::Run));
     }

@@ -10,8 +10,14 @@ namespace brix::interp {
 using namespace value;
 
 CallFrame::~CallFrame() {
-    for (uint32_t index = 0; index < count_; ++index)
-        entries_[index].value->release();
+    for (uint32_t index = 0; index < count_; ++index) {
+        Value* value = entries_[index].value;
+        if (value->refCount() == 1 && detail::spareIntegerCount < detail::maxSpareIntegers &&
+            value->isPlainInteger())
+            detail::spareIntegers[detail::spareIntegerCount++] = value;
+        else
+            value->release();
+    }
     if (entries_ != ownInline_)
         delete[] entries_;
     if (found_ != foundInline_)

@@ -11,6 +11,14 @@ namespace brix::interp {
 
 class Frame;
 
+namespace detail {
+// Plain integer Values that finished call frames held alone, one reference
+// each, ready to serve as the next integer arguments.
+inline constexpr uint32_t maxSpareIntegers = 16;
+inline value::Value* spareIntegers[maxSpareIntegers];
+inline uint32_t spareIntegerCount = 0;
+} // namespace detail
+
 // The scope of a called function body while it runs in a call frame: its
 // caller's view, then the arguments (and "self") over it, then the builtins
 // over all, exactly the working scope a run of the body would start with,
@@ -63,6 +71,12 @@ public:
     uint32_t ownCount() const { return count_; }
     void dropOwnFrom(uint32_t count);
 
+    // A fresh plain integer Value for an argument. OPTIMIZATION: the
+    // integer arguments of finished calls that nothing else took hold of
+    // are given out again instead of made anew; nothing can tell them from
+    // new ones.
+    static value::Ref<value::Value> integerArgument(int64_t number);
+
     // The body's working scope as a Scope, made on first use.
     const value::Scope& scope() const;
 
@@ -100,5 +114,19 @@ private:
     Entry ownInline_[inlineRoom];
     mutable Entry foundInline_[inlineRoom];
 };
+
+inline value::Ref<value::Value> CallFrame::integerArgument(int64_t number) {
+    if (detail::spareIntegerCount == 0) {
+        value::Ref<value::Value> fresh = value::Value::create();
+        fresh->typeName = value::Tag::Integer;
+        fresh->intValue = number;
+        return fresh;
+    }
+    value::Value* spare = detail::spareIntegers[--detail::spareIntegerCount];
+    spare->intValue = number;
+    value::Ref<value::Value> taken(spare);
+    spare->release(); // the reference the spares held
+    return taken;
+}
 
 } // namespace brix::interp
