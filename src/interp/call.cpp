@@ -198,16 +198,8 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
     }
 }
 
-template <class Names> Value callIn(const Text& token, const Names& scope) {
-    if (token.empty() || token[0] != '$')
-        return Value();
-    checkStackDepth();
-    CallDepthGuard depth;
-    Text keep = token;
-    PreparedCall& prepared = prepareCall(keep);
-    // Keep the prepared call alive even if the text it hangs on goes away.
-    Ref<TextAnnotation> hold(&prepared);
-
+// The call once its token is prepared; the caller has counted its depth.
+template <class Names> Value callPrepared(PreparedCall& prepared, const Names& scope) {
     // What the call reads of the callee is taken when the callee is
     // evaluated: an argument or the body may change the Value a name holds.
     // For a function or builtin named by a variable or read as an attribute
@@ -227,10 +219,38 @@ template <class Names> Value callIn(const Text& token, const Names& scope) {
     return callWith(prepared, scope, callee, callee.owner(), callee.text, callee.argNames().get());
 }
 
+template <class Names> Value callIn(const Text& token, const Names& scope) {
+    if (token.empty() || token[0] != '$')
+        return Value();
+    checkStackDepth();
+    CallDepthGuard depth;
+    Text keep = token;
+    PreparedCall& prepared = prepareCall(keep);
+    // Keep the prepared call alive even if the text it hangs on goes away.
+    Ref<TextAnnotation> hold(&prepared);
+    return callPrepared(prepared, scope);
+}
+
 } // namespace
 
 Value call(const Text& token, const Scope& scope) { return callIn(token, scope); }
 Value call(const Text& token, const CallFrame& frame) { return callIn(token, frame); }
 Value call(const Text& token, const Frame& frame) { return callIn(token, frame); }
+
+template <class Names> Value call(const Text& token, Ref<TextAnnotation>& held, const Names& names) {
+    if (!held && (token.empty() || token[0] != '$'))
+        return Value();
+    checkStackDepth();
+    CallDepthGuard depth;
+    if (!held)
+        held = Ref<TextAnnotation>(&prepareCall(token));
+    // The holder of `held` may go while the call runs: the call keeps it.
+    Ref<TextAnnotation> hold = held;
+    return callPrepared(*static_cast<PreparedCall*>(hold.get()), names);
+}
+
+template Value call(const Text&, Ref<TextAnnotation>&, const Scope&);
+template Value call(const Text&, Ref<TextAnnotation>&, const CallFrame&);
+template Value call(const Text&, Ref<TextAnnotation>&, const Frame&);
 
 } // namespace brix::interp

@@ -235,7 +235,7 @@ bool statementInFrame(const PreparedStatement& statement, CallFrame& frame, Valu
     case StatementKind::Empty:
         return false;
     case StatementKind::Call:
-        call(statement.tokens[0], frame);
+        call(statement.tokens[0], statement.preparedCall, frame);
         return false;
     case StatementKind::Assignment: {
         Ref<Value> target = frame.findOrCreate(statement.names[0]);
@@ -361,7 +361,7 @@ void executeStatement(const PreparedStatement& statement, Frame& frame) {
         // The result is discarded; further tokens are ignored. The call
         // binds nothing in the scope it is given (its callee works on a copy),
         // so the view itself serves, looked up through the frame.
-        call(statement.tokens[0], frame);
+        call(statement.tokens[0], statement.preparedCall, frame);
         return;
     }
     case StatementKind::BracketStore: {

@@ -63,6 +63,10 @@ value::Value call(const value::Text& token, const value::Scope& scope);
 // The same in the names of a call frame, or of a run's frame.
 value::Value call(const value::Text& token, const CallFrame& frame);
 value::Value call(const value::Text& token, const Frame& frame);
+// The same for the call token `token`, whose prepared form `held` keeps
+// once the first call has prepared it.
+template <class Names>
+value::Value call(const value::Text& token, value::Ref<value::TextAnnotation>& held, const Names& names);
 
 // Runs a function body that rebinds no name (PreparedBlock::rebindsNothing)
 // in its call frame, and gives what the call returns: the value of the

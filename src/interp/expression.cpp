@@ -68,7 +68,7 @@ Value operand(const Operand& operand, const Names& scope, BlockMode mode) {
     }
     case OperandKind::Call:
     case OperandKind::BracketFetch:
-        return call(operand.token, scope);
+        return call(operand.token, operand.preparedCall, scope);
     case OperandKind::SubExpression:
         return evaluateIn(operand.token, scope, BlockMode::Run);
     case OperandKind::Block: {
@@ -164,8 +164,16 @@ template <class Names>
 const Value* attributeIn(const PreparedExpression& expression, const Names& scope) {
     const Stage& stage = expression.stages[0];
     const Value* left = peekOperand(expression.operands[stage.x], scope);
-    const Value* right = peekOperand(expression.operands[stage.y], scope);
     static const Value none;
+    if (expression.attributeName != noName) {
+        // OPTIMIZATION: the name a string literal reads, interned once.
+        const Value* found = left->attrs.empty() ? nullptr : left->attrs.find(expression.attributeName);
+        return found ? found : &none;
+    }
+    const Operand& rightOperand = expression.operands[stage.y];
+    const Value* right = peekOperand(rightOperand, scope);
+    if (rightOperand.kind == OperandKind::Literal && right->is(Tag::String))
+        expression.attributeName = knownName(right->text.view());
     const Value* found = findAttribute(*left, *right);
     return found ? found : &none;
 }

@@ -42,6 +42,8 @@ struct Operand {
     // SubExpression: its prepared form once known to be an attribute read
     // ("x -> y" of literals and variables), and whether that was looked at.
     mutable value::Ref<value::TextAnnotation> attributeRead;
+    // Call, BracketFetch: the prepared call, once called.
+    mutable value::Ref<value::TextAnnotation> preparedCall;
     mutable bool attributeReadKnown = false;
 };
 
@@ -95,6 +97,9 @@ public:
     // each sub-expression is an attribute read, its result may be an integer
     // read without a Value.
     bool integerWithAttributes = false;
+    // An attribute read whose right operand is a string literal: the
+    // interned name it reads, once that name exists (noName until then).
+    mutable value::NameId attributeName = value::noName;
     // One lone sub-expression, not negated: when that is an attribute read,
     // this expression's value is a copy of the attribute too.
     bool loneSubExpression = false;
@@ -129,6 +134,8 @@ struct PreparedStatement {
     mutable std::vector<value::NameId> path;
     mutable std::vector<std::string> pathTexts;
     mutable value::Text bracketCall;
+    // A call statement: the prepared call, once called.
+    mutable value::Ref<value::TextAnnotation> preparedCall;
 };
 
 class PreparedBlock final : public value::TextAnnotation {
