@@ -17,9 +17,13 @@ class Frame;
 // functions.
 enum class BlockMode : bool { MakeFunction = false, Run = true };
 
-// Evaluates one BRIX expression, optionally in parentheses, in `scope`:
+// Expressions are evaluated in names: a Scope, a run's Frame (its lookup
+// view, looked up through without building it) or a CallFrame (a called
+// body's scope, likewise).
+
+// Evaluates one BRIX expression, optionally in parentheses, in `names`:
 // left to right, no precedence. Gives a new Value.
-value::Value evaluate(const value::Text& text, const value::Scope& scope, BlockMode mode);
+template <class Names> value::Value evaluate(const value::Text& text, const Names& names, BlockMode mode);
 
 // OPTIMIZATION: integers without a Value. When `text` is a lone integer
 // literal, a lone variable holding a plain integer, or one "+", "-", "*" or
@@ -28,35 +32,22 @@ value::Value evaluate(const value::Text& text, const value::Scope& scope, BlockM
 // answer is true. Such an expression reads names and runs no code, so on
 // false the caller evaluates in full and nothing has happened twice. Only a
 // text evaluated once before can take this path.
-bool evaluateInteger(const value::Text& text, const value::Scope& scope, int64_t& result);
+template <class Names> bool evaluateInteger(const value::Text& text, const Names& names, int64_t& result);
 // The same for an expression already prepared.
-bool evaluateInteger(const PreparedExpression& expression, const value::Scope& scope, int64_t& result);
+template <class Names>
+bool evaluateInteger(const PreparedExpression& expression, const Names& names, int64_t& result);
 
 // evaluate for an expression already prepared; the caller keeps the
 // prepared form alive.
-value::Value evaluate(const PreparedExpression& expression, const value::Scope& scope, BlockMode mode);
+template <class Names>
+value::Value evaluate(const PreparedExpression& expression, const Names& names, BlockMode mode);
 
 // OPTIMIZATION: when `text` (evaluated once before) is a lone literal or
 // variable, the Value that evaluate would give a copy of (a fresh
 // "unspecified" one for a name nothing binds); null otherwise.
-const value::Value* peekLoneOperand(const value::Text& text, const value::Scope& scope);
+template <class Names> const value::Value* peekLoneOperand(const value::Text& text, const Names& names);
 // The same for a prepared expression.
-const value::Value* peekLoneOperand(const PreparedExpression& expression, const value::Scope& scope);
-
-// The same, in the names of a call frame whose scope is not built.
-value::Value evaluate(const value::Text& text, const CallFrame& names, BlockMode mode);
-value::Value evaluate(const PreparedExpression& expression, const CallFrame& names, BlockMode mode);
-bool evaluateInteger(const value::Text& text, const CallFrame& names, int64_t& result);
-bool evaluateInteger(const PreparedExpression& expression, const CallFrame& names, int64_t& result);
-const value::Value* peekLoneOperand(const value::Text& text, const CallFrame& names);
-const value::Value* peekLoneOperand(const PreparedExpression& expression, const CallFrame& names);
-
-// The same, in the names of a run: its lookup view, without building it.
-value::Value evaluate(const value::Text& text, const Frame& names, BlockMode mode);
-value::Value evaluate(const PreparedExpression& expression, const Frame& names, BlockMode mode);
-bool evaluateInteger(const value::Text& text, const Frame& names, int64_t& result);
-bool evaluateInteger(const PreparedExpression& expression, const Frame& names, int64_t& result);
-const value::Value* peekLoneOperand(const value::Text& text, const Frame& names);
-const value::Value* peekLoneOperand(const PreparedExpression& expression, const Frame& names);
+template <class Names>
+const value::Value* peekLoneOperand(const PreparedExpression& expression, const Names& names);
 
 } // namespace brix::interp

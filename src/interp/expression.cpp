@@ -12,14 +12,6 @@ namespace brix::interp {
 
 using namespace value;
 
-template <class Names> Value evaluateIn(const Text& text, const Names& scope, BlockMode mode);
-template <class Names> Value evaluateIn(const PreparedExpression& expression, const Names& scope, BlockMode mode);
-template <class Names> bool evaluateIntegerIn(const Text& text, const Names& scope, int64_t& result);
-template <class Names>
-bool evaluateIntegerIn(const PreparedExpression& expression, const Names& scope, int64_t& result);
-template <class Names> const Value* peekLoneOperandIn(const Text& text, const Names& scope);
-template <class Names> const Value* peekLoneOperandIn(const PreparedExpression& expression, const Names& scope);
-
 namespace {
 
 // The names an expression is evaluated in: a Scope, the frame of a call
@@ -70,7 +62,7 @@ Value operand(const Operand& operand, const Names& scope, BlockMode mode) {
     case OperandKind::BracketFetch:
         return call(operand.token, operand.preparedCall, scope);
     case OperandKind::SubExpression:
-        return evaluateIn(operand.token, scope, BlockMode::Run);
+        return evaluate(operand.token, scope, BlockMode::Run);
     case OperandKind::Block: {
         if (mode == BlockMode::MakeFunction)
             return Value::function(operand.token);
@@ -128,7 +120,7 @@ template <class Names>
         // (OPTIMIZATION) is computed straight into the storage: the fresh
         // integer evaluating it would give.
         int64_t quick;
-        if (evaluateIntegerIn(item.token, scope, quick)) {
+        if (evaluateInteger(item.token, scope, quick)) {
             setInteger(storage, quick);
             return storage;
         }
@@ -299,7 +291,7 @@ template <class Names>
 } // namespace
 
 template <class Names>
-Value evaluateIn(const Text& text, const Names& scope, BlockMode mode) {
+Value evaluate(const Text& text, const Names& scope, BlockMode mode) {
     checkStackDepth();
     // Keep the prepared form (it owns the operands) for the whole evaluation:
     // the text may be changed or dropped while it runs.
@@ -312,7 +304,7 @@ Value evaluateIn(const Text& text, const Names& scope, BlockMode mode) {
 }
 
 template <class Names>
-const Value* peekLoneOperandIn(const PreparedExpression& expression, const Names& scope) {
+const Value* peekLoneOperand(const PreparedExpression& expression, const Names& scope) {
     if (expression.loneReadOnly)
         return peekOperand(expression.operands[expression.stages[0].x], scope);
     // OPTIMIZATION: a lone attribute read (the callee of a method call).
@@ -322,13 +314,13 @@ const Value* peekLoneOperandIn(const PreparedExpression& expression, const Names
 }
 
 template <class Names>
-const Value* peekLoneOperandIn(const Text& text, const Names& scope) {
+const Value* peekLoneOperand(const Text& text, const Names& scope) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
-    return prepared ? peekLoneOperandIn(*static_cast<const PreparedExpression*>(prepared), scope) : nullptr;
+    return prepared ? peekLoneOperand(*static_cast<const PreparedExpression*>(prepared), scope) : nullptr;
 }
 
 template <class Names>
-Value evaluateIn(const PreparedExpression& expression, const Names& scope, BlockMode mode) {
+Value evaluate(const PreparedExpression& expression, const Names& scope, BlockMode mode) {
     checkStackDepth();
     return evaluatePrepared(expression, scope, mode);
 }
@@ -349,17 +341,17 @@ bool integerOperand(const Operand& item, const Names& scope, int64_t& result) {
     if (item.kind != OperandKind::SubExpression)
         return false;
     const TextAnnotation* prepared = item.token.annotation(AnnotationKind::Expression);
-    return prepared && evaluateIntegerIn(*static_cast<const PreparedExpression*>(prepared), scope, result);
+    return prepared && evaluateInteger(*static_cast<const PreparedExpression*>(prepared), scope, result);
 }
 
 } // namespace
 
 template <class Names>
-bool evaluateIntegerIn(const Text& text, const Names& scope, int64_t& result) {
+bool evaluateInteger(const Text& text, const Names& scope, int64_t& result) {
     const TextAnnotation* prepared = text.annotation(AnnotationKind::Expression);
     if (!prepared)
         return false;
-    return evaluateIntegerIn(*static_cast<const PreparedExpression*>(prepared), scope, result);
+    return evaluateInteger(*static_cast<const PreparedExpression*>(prepared), scope, result);
 }
 
 namespace {
@@ -543,7 +535,7 @@ bool runInteger(const IntegerNode* nodes, uint32_t index, const Names& scope, in
 } // namespace
 
 template <class Names>
-bool evaluateIntegerIn(const PreparedExpression& expression, const Names& scope, int64_t& result) {
+bool evaluateInteger(const PreparedExpression& expression, const Names& scope, int64_t& result) {
     // One stage of literals and variables: the stepwise way is as short.
     if (expression.integerCandidate)
         return candidateInteger(expression, scope, result);
@@ -577,49 +569,17 @@ bool evaluateIntegerIn(const PreparedExpression& expression, const Names& scope,
 }
 
 
-Value evaluate(const Text& text, const Scope& names, BlockMode mode) { return evaluateIn(text, names, mode); }
-Value evaluate(const PreparedExpression& expression, const Scope& names, BlockMode mode) {
-    return evaluateIn(expression, names, mode);
-}
-bool evaluateInteger(const Text& text, const Scope& names, int64_t& result) {
-    return evaluateIntegerIn(text, names, result);
-}
-bool evaluateInteger(const PreparedExpression& expression, const Scope& names, int64_t& result) {
-    return evaluateIntegerIn(expression, names, result);
-}
-const Value* peekLoneOperand(const Text& text, const Scope& names) { return peekLoneOperandIn(text, names); }
-const Value* peekLoneOperand(const PreparedExpression& expression, const Scope& names) {
-    return peekLoneOperandIn(expression, names);
-}
-
-Value evaluate(const Text& text, const CallFrame& names, BlockMode mode) { return evaluateIn(text, names, mode); }
-Value evaluate(const PreparedExpression& expression, const CallFrame& names, BlockMode mode) {
-    return evaluateIn(expression, names, mode);
-}
-bool evaluateInteger(const Text& text, const CallFrame& names, int64_t& result) {
-    return evaluateIntegerIn(text, names, result);
-}
-bool evaluateInteger(const PreparedExpression& expression, const CallFrame& names, int64_t& result) {
-    return evaluateIntegerIn(expression, names, result);
-}
-const Value* peekLoneOperand(const Text& text, const CallFrame& names) { return peekLoneOperandIn(text, names); }
-const Value* peekLoneOperand(const PreparedExpression& expression, const CallFrame& names) {
-    return peekLoneOperandIn(expression, names);
-}
-
-Value evaluate(const Text& text, const Frame& names, BlockMode mode) { return evaluateIn(text, names, mode); }
-Value evaluate(const PreparedExpression& expression, const Frame& names, BlockMode mode) {
-    return evaluateIn(expression, names, mode);
-}
-bool evaluateInteger(const Text& text, const Frame& names, int64_t& result) {
-    return evaluateIntegerIn(text, names, result);
-}
-bool evaluateInteger(const PreparedExpression& expression, const Frame& names, int64_t& result) {
-    return evaluateIntegerIn(expression, names, result);
-}
-const Value* peekLoneOperand(const Text& text, const Frame& names) { return peekLoneOperandIn(text, names); }
-const Value* peekLoneOperand(const PreparedExpression& expression, const Frame& names) {
-    return peekLoneOperandIn(expression, names);
-}
+// The kinds of names expressions are evaluated in.
+#define BRIX_EVALUATE_IN(Names)                                                                                   \
+    template Value evaluate(const Text&, const Names&, BlockMode);                                                \
+    template Value evaluate(const PreparedExpression&, const Names&, BlockMode);                                  \
+    template bool evaluateInteger(const Text&, const Names&, int64_t&);                                           \
+    template bool evaluateInteger(const PreparedExpression&, const Names&, int64_t&);                             \
+    template const Value* peekLoneOperand(const Text&, const Names&);                                             \
+    template const Value* peekLoneOperand(const PreparedExpression&, const Names&);
+BRIX_EVALUATE_IN(Scope)
+BRIX_EVALUATE_IN(CallFrame)
+BRIX_EVALUATE_IN(Frame)
+#undef BRIX_EVALUATE_IN
 
 } // namespace brix::interp
