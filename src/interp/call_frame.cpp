@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "interp/engine.h"
 #include "interp/frame.h"
 
 namespace brix::interp {

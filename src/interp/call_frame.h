@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "interp/engine.h"
+#include "interp/run_id.h"
 #include "value/scope.h"
 #include "value/value.h"
 

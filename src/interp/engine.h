@@ -6,6 +6,7 @@
 
 #include "interp/evaluate.h"
 #include "interp/prepared.h"
+#include "interp/run_id.h"
 #include "value/value.h"
 
 namespace brix::interp {
@@ -29,12 +30,6 @@ RunResult run(const PreparedBlock& block, value::Scope* visible, value::Scope* d
 // definition scope (a function body, a "compare" body): W starts as that
 // very scope, taken over instead of copied, and nothing is written back.
 RunResult runDropping(const PreparedBlock& block, value::Scope&& visible);
-
-// A number no other run or call frame has had, to tell runs apart.
-namespace detail {
-inline uint64_t nextRunId = 1;
-}
-inline uint64_t newRunId() { return detail::nextRunId++; }
 
 // Limits how many more statements may run before the run ends with an
 // error; 0 lifts the limit. For fuzzing, where a loop without end is a
