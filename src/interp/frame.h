@@ -21,7 +21,8 @@ public:
     value::Value* find(value::NameId name) const {
         if (value::Value* found = working_.find(name))
             return found;
-        return definitions_.find(name);
+        // While W binds every name N binds, N need not be asked.
+        return viewIsWorking_ ? nullptr : definitions_.find(name);
     }
     // find, and when neither scope binds the name, a fresh Value bound in N.
     value::Ref<value::Value> findOrCreate(value::NameId name);

@@ -35,12 +35,13 @@ Ref<Value> boundName(const PreparedStatement& statement, Frame& frame, const cha
 // without building it.
 Value evaluateIn(Frame& frame, const Text& text) { return evaluate(text, frame, BlockMode::Run); }
 
-// asInteger of evaluateIn, without a Value when the expression allows.
-int64_t integerIn(Frame& frame, const Text& text) {
+// asInteger of evaluating the text in `names`, without a Value when the
+// expression allows.
+template <class Names> int64_t integerIn(const Names& names, const Text& text) {
     int64_t quick;
-    if (evaluateInteger(text, frame, quick))
+    if (evaluateInteger(text, names, quick))
         return quick;
-    return asInteger(evaluateIn(frame, text));
+    return asInteger(evaluate(text, names, BlockMode::Run));
 }
 
 // A loop body's prepared form: prepared when the body first runs (a body
@@ -141,7 +142,10 @@ void executeUntil(const PreparedStatement& statement, Frame& frame) {
     Scope block = frame.blockScope();
     block.compact(); // as in "each"
     BodyRuns runs(std::move(block), BodyRuns::Both{});
-    while (integerIn(frame, condition) != 0) {
+    // The body runs in scopes of its own, so the frame's lookup view stays
+    // as it is for the whole loop: the condition reads it, built once.
+    const Scope& names = frame.lookupView();
+    while (integerIn(names, condition) != 0) {
         RunResult& result = runs.runBoth(loopBody.prepared());
         if (result.ended) {
             passOnEnd(frame, result);
