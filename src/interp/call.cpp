@@ -101,6 +101,40 @@ private:
     return runInFrame(block, frame);
 }
 
+// A function's call before its body is prepared: the arguments are
+// evaluated first, then the body is prepared, as a call does it, and runs in
+// a frame or in a scope built then. The callee scope is the caller's entries
+// with the arguments over them; building it after evaluating them gives the
+// same scope, since evaluating an argument never rebinds a name of the
+// caller (calls and blocks run in copies of its scope), it can only change
+// shared Values.
+template <class Names>
+Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& source, bool isMethod,
+                    const Ref<Value>& owner, const std::vector<std::string>& argNames) {
+    ArgumentValues arguments;
+    if (prepared.hasArguments) {
+        splitArguments(prepared);
+        for (size_t index = 0; index < prepared.arguments.size(); ++index)
+            arguments.add(argumentValue(prepared, index, caller));
+    }
+    const PreparedBlock& block = prepareBlock(source);
+    if (block.rebindsNothing) {
+        CallFrame frame(&caller);
+        for (size_t index = 0; index < arguments.size(); ++index)
+            frame.bindArgument(argumentNameFor(argNames, index), std::move(arguments[index]), argNames.empty());
+        return runBody(block, frame, isMethod, owner);
+    }
+    const Scope& scope = scopeOf(caller);
+    scope.compact();
+    Scope calleeScope = scope;
+    for (size_t index = 0; index < arguments.size(); ++index)
+        calleeScope.set(argumentNameFor(argNames, index), std::move(arguments[index]));
+    if (isMethod)
+        calleeScope.set(names::self, owner ? owner : Value::create());
+    RunResult result = runDropping(block, std::move(calleeScope));
+    return std::move(result.returnValue);
+}
+
 // The call once its callee is known: `callee` for its type and method
 // binding, read before anything runs; `owner`, `source` and `argNames` as
 // they were when the callee was evaluated.
@@ -113,14 +147,11 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
 
     // OPTIMIZATION: a function whose body rebinds no name, called without a
     // variable list, runs in a call frame: its scope is looked up through,
-    // not built (see CallFrame). Its arguments are evaluated first, then its
-    // body is prepared, as a call does it. The callee scope is the caller's
-    // entries with the arguments over them: building it after evaluating
-    // them, when the body rebinds names, gives the same scope, since
-    // evaluating an argument never rebinds a name of the caller (calls and
-    // blocks run in copies of its scope), it can only change shared Values.
+    // not built (see CallFrame). A body prepared by an earlier call is known
+    // at once, and the arguments go straight into the frame; before that,
+    // callFirstTime finds out. A body that rebinds names gets its scope
+    // built below.
     if (type == Tag::Func && !prepared.hasVariableList && !warningsEnabled) {
-        // Prepared by an earlier call: the arguments go straight into the frame.
         const auto* known = static_cast<const PreparedBlock*>(source.annotation(AnnotationKind::Block));
         if (known && known->rebindsNothing) {
             CallFrame frame(&caller);
@@ -132,28 +163,8 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
             }
             return runBody(*known, frame, isMethod, owner);
         }
-        ArgumentValues arguments;
-        if (prepared.hasArguments) {
-            splitArguments(prepared);
-            for (size_t index = 0; index < prepared.arguments.size(); ++index)
-                arguments.add(argumentValue(prepared, index, caller));
-        }
-        const PreparedBlock& block = prepareBlock(source);
-        if (block.rebindsNothing) {
-            CallFrame frame(&caller);
-            for (size_t index = 0; index < arguments.size(); ++index)
-                frame.bindArgument(argumentNameFor(argNames, index), std::move(arguments[index]), argNames.empty());
-            return runBody(block, frame, isMethod, owner);
-        }
-        const Scope& scope = scopeOf(caller);
-        scope.compact();
-        Scope calleeScope = scope;
-        for (size_t index = 0; index < arguments.size(); ++index)
-            calleeScope.set(argumentNameFor(argNames, index), std::move(arguments[index]));
-        if (isMethod)
-            calleeScope.set(names::self, owner ? owner : Value::create());
-        RunResult result = runDropping(block, std::move(calleeScope));
-        return std::move(result.returnValue);
+        if (!known)
+            return callFirstTime(prepared, caller, source, isMethod, owner, argNames);
     }
 
     const Scope& scope = scopeOf(caller);
