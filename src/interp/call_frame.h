@@ -33,8 +33,8 @@ inline uint32_t spareIntegerCount = 0;
 // that rebinds names, a block, a loop), and kept up to date from then on.
 class CallFrame {
 public:
-    // A call made by a run (whose lookup view is `caller`) or by the body of
-    // another call frame.
+    // A call made in a scope (a caller's lookup view), by a run (looked up
+    // through its frame) or by the body of another call frame.
     explicit CallFrame(const value::Scope* caller) : id(newRunId()), callerScope_(caller) {}
     explicit CallFrame(const CallFrame* caller) : id(newRunId()), callerFrame_(caller) {}
     explicit CallFrame(const Frame* caller) : id(newRunId()), callerRun_(caller) {}
