@@ -39,18 +39,20 @@ void CallFrame::bind(NameId name, Ref<Value> value) {
             entries_[index].value = value.leak();
             return;
         }
+    appendOwn(name, value.leak());
+}
+
+void CallFrame::appendOwn(NameId name, Value* held) {
     if (count_ == capacity_)
         grow(entries_, count_, capacity_, ownInline_);
-    entries_[count_++] = {name, value.leak()};
+    entries_[count_++] = {name, held};
 }
 
 Ref<Value> CallFrame::findOrCreate(NameId name) {
     if (Value* found = find(name))
         return Ref<Value>(found);
     Ref<Value> fresh = Value::create();
-    if (count_ == capacity_)
-        grow(entries_, count_, capacity_, ownInline_);
-    entries_[count_++] = {name, Ref<Value>(fresh).leak()};
+    appendOwn(name, Ref<Value>(fresh).leak());
     if (scope_)
         scope_->addNew(name, fresh);
     return fresh;

@@ -98,6 +98,8 @@ private:
     // a few names in their caller; more go to the heap.
     static constexpr uint32_t inlineRoom = 4;
     static void grow(Entry*& entries, uint32_t count, uint32_t& capacity, Entry* inlineEntries);
+    // A new entry of the frame's own, holding one reference on its Value.
+    void appendOwn(value::NameId name, value::Value* held);
 
     const value::Scope* callerScope_ = nullptr;
     const CallFrame* callerFrame_ = nullptr;
