@@ -37,14 +37,20 @@ inline const Scope& scopeOf(const Scope& scope) { return scope; }
 inline const Scope& scopeOf(const CallFrame& frame) { return frame.scope(); }
 inline const Scope& scopeOf(const Frame& frame) { return frame.lookupView(); }
 
-// The argument Value of one argument expression, evaluated in the caller's names.
-template <class Names>
-[[gnu::always_inline]] inline Ref<Value> argumentValue(PreparedCall& prepared, size_t index, const Names& names) {
-    // Prepared when first evaluated, as evaluate would; kept here so later
-    // calls go straight to it.
+// The prepared form of one argument expression: prepared when first
+// evaluated, as evaluate would; kept by the call so later calls go straight
+// to it.
+inline const PreparedExpression& argumentForm(PreparedCall& prepared, size_t index) {
     const PreparedExpression*& form = prepared.argumentForms[index];
     if (!form)
         form = &prepareExpression(prepared.arguments[index]);
+    return *form;
+}
+
+// The argument Value of one argument expression, evaluated in the caller's names.
+template <class Names>
+[[gnu::always_inline]] inline Ref<Value> argumentValue(PreparedCall& prepared, size_t index, const Names& names) {
+    const PreparedExpression* form = &argumentForm(prepared, index);
     // A literal or variable is copied once, straight into the new Value.
     const Value* lone = peekLoneOperand(*form, names);
     Ref<Value> argument;
@@ -94,10 +100,23 @@ private:
 
 // A function body in its call frame, once the arguments are bound: "self"
 // too for a method.
+// Where a call's result goes. A body run in a call frame writes it straight
+// into `into` when the caller gave one (a temporary no BRIX code can see)
+// and notes that it did; every other result is returned.
+struct ResultSink {
+    Value* into = nullptr;
+    bool written = false;
+};
+
 [[gnu::always_inline]] inline Value runBody(const PreparedBlock& block, CallFrame& frame, bool isMethod,
-                                             const Ref<Value>& owner) {
+                                             const Ref<Value>& owner, ResultSink& sink) {
     if (isMethod)
         frame.bind(names::self, owner ? owner : Value::create());
+    if (sink.into) {
+        runInFrame(block, frame, *sink.into);
+        sink.written = true;
+        return Value();
+    }
     return runInFrame(block, frame);
 }
 
@@ -110,7 +129,7 @@ private:
 // shared Values.
 template <class Names>
 Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& source, bool isMethod,
-                    const Ref<Value>& owner, const std::vector<std::string>& argNames) {
+                    const Ref<Value>& owner, const std::vector<std::string>& argNames, ResultSink& sink) {
     ArgumentValues arguments;
     if (prepared.hasArguments) {
         splitArguments(prepared);
@@ -122,7 +141,7 @@ Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& sou
         CallFrame frame(&caller);
         for (size_t index = 0; index < arguments.size(); ++index)
             frame.bindArgument(argumentNameFor(argNames, index), std::move(arguments[index]), argNames.empty());
-        return runBody(block, frame, isMethod, owner);
+        return runBody(block, frame, isMethod, owner, sink);
     }
     const Scope& scope = scopeOf(caller);
     scope.compact();
@@ -135,12 +154,36 @@ Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& sou
     return std::move(result.returnValue);
 }
 
+// A call of a function whose prepared body rebinds no name, without a
+// variable list: the arguments go straight into its call frame.
+template <class Names>
+[[gnu::always_inline]] inline Value callInFrame(PreparedCall& prepared, const Names& caller, const PreparedBlock& body,
+                                                bool isMethod, const Ref<Value>& owner,
+                                                const std::vector<std::string>& argNames, ResultSink& sink) {
+    CallFrame frame(&caller);
+    if (prepared.hasArguments) {
+        splitArguments(prepared);
+        for (size_t index = 0; index < prepared.arguments.size(); ++index) {
+            // An argument that is a plain integer, computed without running
+            // code, is the fresh integer copying it would give.
+            const PreparedExpression& form = argumentForm(prepared, index);
+            int64_t number;
+            if (evaluateInteger(form, caller, number))
+                frame.bindIntegerArgument(argumentNameFor(argNames, index), number, argNames.empty());
+            else
+                frame.bindArgument(argumentNameFor(argNames, index), argumentValue(prepared, index, caller),
+                                   argNames.empty());
+        }
+    }
+    return runBody(body, frame, isMethod, owner, sink);
+}
+
 // The call once its callee is known: `callee` for its type and method
 // binding, read before anything runs; `owner`, `source` and `argNames` as
 // they were when the callee was evaluated.
 template <class Names>
 Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee, const Ref<Value>& owner,
-               const Text& source, const std::vector<std::string>& argNames) {
+               const Text& source, const std::vector<std::string>& argNames, ResultSink& sink) {
     const Tag type = callee.typeName;
     const bool isMethod = callee.isMethod;
     const BuiltinFn native = callee.native();
@@ -153,18 +196,10 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
     // built below.
     if (type == Tag::Func && !prepared.hasVariableList && !warningsEnabled) {
         const auto* known = static_cast<const PreparedBlock*>(source.annotation(AnnotationKind::Block));
-        if (known && known->rebindsNothing) {
-            CallFrame frame(&caller);
-            if (prepared.hasArguments) {
-                splitArguments(prepared);
-                for (size_t index = 0; index < prepared.arguments.size(); ++index)
-                    frame.bindArgument(argumentNameFor(argNames, index), argumentValue(prepared, index, caller),
-                                       argNames.empty());
-            }
-            return runBody(*known, frame, isMethod, owner);
-        }
+        if (known && known->rebindsNothing)
+            return callInFrame(prepared, caller, *known, isMethod, owner, argNames, sink);
         if (!known)
-            return callFirstTime(prepared, caller, source, isMethod, owner, argNames);
+            return callFirstTime(prepared, caller, source, isMethod, owner, argNames, sink);
     }
 
     const Scope& scope = scopeOf(caller);
@@ -210,13 +245,31 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
 }
 
 // The call once its token is prepared; the caller has counted its depth.
-template <class Names> Value callPrepared(PreparedCall& prepared, const Names& scope) {
+template <class Names> Value callPrepared(PreparedCall& prepared, const Names& scope, ResultSink& sink) {
     // What the call reads of the callee is taken when the callee is
     // evaluated: an argument or the body may change the Value a name holds.
     // For a function or builtin named by a variable or read as an attribute
     // (OPTIMIZATION) only those parts are copied; anything else is evaluated
     // into a copy as a whole.
     const Value* named = peekLoneOperand(prepared.callee, scope);
+    if (named && named->is(Tag::Func) && !prepared.hasVariableList && !warningsEnabled) {
+        // OPTIMIZATION: a function whose body is prepared and rebinds no
+        // name runs in a call frame (see callWith); of the callee, the frame
+        // needs only that body, the owner of a method and the argument
+        // names, so only those are kept for the call.
+        if (const auto* known = static_cast<const PreparedBlock*>(named->text.annotation(AnnotationKind::Block));
+            known && known->rebindsNothing) {
+            Ref<TextAnnotation> body(const_cast<PreparedBlock*>(known));
+            const bool isMethod = named->isMethod;
+            const Ref<Value> owner = isMethod ? named->owner() : Ref<Value>();
+            if (named->argNames().get().empty()) {
+                static const std::vector<std::string> none;
+                return callInFrame(prepared, scope, *known, isMethod, owner, none, sink);
+            }
+            Cow<std::vector<std::string>> argNames = named->argNames();
+            return callInFrame(prepared, scope, *known, isMethod, owner, argNames.get(), sink);
+        }
+    }
     if (named && (named->is(Tag::Func) || named->is(Tag::Cfunc))) {
         // An argument may drop the object an attribute belongs to: the
         // Value stays readable for the whole call.
@@ -224,10 +277,10 @@ template <class Names> Value callPrepared(PreparedCall& prepared, const Names& s
         Ref<Value> owner = named->owner();
         Text source = named->text;
         Cow<std::vector<std::string>> argNames = named->argNames();
-        return callWith(prepared, scope, *named, owner, source, argNames.get());
+        return callWith(prepared, scope, *named, owner, source, argNames.get(), sink);
     }
     Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
-    return callWith(prepared, scope, callee, callee.owner(), callee.text, callee.argNames().get());
+    return callWith(prepared, scope, callee, callee.owner(), callee.text, callee.argNames().get(), sink);
 }
 
 template <class Names> Value callIn(const Text& token, const Names& scope) {
@@ -239,7 +292,8 @@ template <class Names> Value callIn(const Text& token, const Names& scope) {
     PreparedCall& prepared = prepareCall(keep);
     // Keep the prepared call alive even if the text it hangs on goes away.
     Ref<TextAnnotation> hold(&prepared);
-    return callPrepared(prepared, scope);
+    ResultSink returned;
+    return callPrepared(prepared, scope, returned);
 }
 
 } // namespace
@@ -247,6 +301,24 @@ template <class Names> Value callIn(const Text& token, const Names& scope) {
 Value call(const Text& token, const Scope& scope) { return callIn(token, scope); }
 Value call(const Text& token, const CallFrame& frame) { return callIn(token, frame); }
 Value call(const Text& token, const Frame& frame) { return callIn(token, frame); }
+
+template <class Names>
+void callInto(const Text& token, Ref<TextAnnotation>& held, const Names& names, Value& result) {
+    if (!held && (token.empty() || token[0] != '$')) {
+        result = Value();
+        return;
+    }
+    checkStackDepth();
+    CallDepthGuard depth;
+    if (!held)
+        held = Ref<TextAnnotation>(&prepareCall(token));
+    // The holder of `held` may go while the call runs: the call keeps it.
+    Ref<TextAnnotation> hold = held;
+    ResultSink sink{&result};
+    Value returned = callPrepared(*static_cast<PreparedCall*>(hold.get()), names, sink);
+    if (!sink.written)
+        result = std::move(returned);
+}
 
 template <class Names> Value call(const Text& token, Ref<TextAnnotation>& held, const Names& names) {
     if (!held && (token.empty() || token[0] != '$'))
@@ -257,11 +329,16 @@ template <class Names> Value call(const Text& token, Ref<TextAnnotation>& held, 
         held = Ref<TextAnnotation>(&prepareCall(token));
     // The holder of `held` may go while the call runs: the call keeps it.
     Ref<TextAnnotation> hold = held;
-    return callPrepared(*static_cast<PreparedCall*>(hold.get()), names);
+    ResultSink returned;
+    return callPrepared(*static_cast<PreparedCall*>(hold.get()), names, returned);
 }
 
-template Value call(const Text&, Ref<TextAnnotation>&, const Scope&);
-template Value call(const Text&, Ref<TextAnnotation>&, const CallFrame&);
-template Value call(const Text&, Ref<TextAnnotation>&, const Frame&);
+#define BRIX_CALL_IN(Names)                                                                                       \
+    template Value call(const Text&, Ref<TextAnnotation>&, const Names&);                                         \
+    template void callInto(const Text&, Ref<TextAnnotation>&, const Names&, Value&);
+BRIX_CALL_IN(Scope)
+BRIX_CALL_IN(CallFrame)
+BRIX_CALL_IN(Frame)
+#undef BRIX_CALL_IN
 
 } // namespace brix::interp

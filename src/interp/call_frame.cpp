@@ -11,6 +11,8 @@ using namespace value;
 CallFrame::~CallFrame() {
     for (uint32_t index = 0; index < count_; ++index) {
         Value* value = entries_[index].value;
+        if (!value)
+            continue;
         if (value->refCount() == 1 && detail::spareIntegerCount < detail::maxSpareIntegers &&
             value->isPlainInteger())
             detail::spareIntegers[detail::spareIntegerCount++] = value;
@@ -35,17 +37,37 @@ void CallFrame::grow(Entry*& entries, uint32_t count, uint32_t& capacity, Entry*
 void CallFrame::bind(NameId name, Ref<Value> value) {
     for (uint32_t index = 0; index < count_; ++index)
         if (entries_[index].name == name) {
-            entries_[index].value->release();
+            if (entries_[index].value)
+                entries_[index].value->release();
             entries_[index].value = value.leak();
             return;
         }
     appendOwn(name, value.leak());
 }
 
+void CallFrame::bindInteger(NameId name, int64_t number) {
+    for (uint32_t index = 0; index < count_; ++index)
+        if (entries_[index].name == name) {
+            if (entries_[index].value)
+                entries_[index].value->release();
+            entries_[index].value = nullptr;
+            entries_[index].number = number;
+            return;
+        }
+    if (count_ == capacity_)
+        grow(entries_, count_, capacity_, ownInline_);
+    entries_[count_++] = {name, nullptr, number};
+}
+
+Value* CallFrame::box(Entry& entry) {
+    entry.value = integerArgument(entry.number).leak();
+    return entry.value;
+}
+
 void CallFrame::appendOwn(NameId name, Value* held) {
     if (count_ == capacity_)
         grow(entries_, count_, capacity_, ownInline_);
-    entries_[count_++] = {name, held};
+    entries_[count_++] = {name, held, 0};
 }
 
 Ref<Value> CallFrame::findOrCreate(NameId name) {
@@ -62,7 +84,8 @@ void CallFrame::dropOwnFrom(uint32_t count) {
     if (count >= count_)
         return;
     while (count_ > count)
-        entries_[--count_].value->release();
+        if (Value* value = entries_[--count_].value)
+            value->release();
     // Made with those names: made again when needed.
     scope_.reset();
 }
@@ -78,7 +101,7 @@ Value* CallFrame::fromCaller(NameId name) const {
     Value* value = callerFrame_->find(name);
     if (foundCount_ == foundCapacity_)
         grow(found_, foundCount_, foundCapacity_, foundInline_);
-    found_[foundCount_++] = {name, value};
+    found_[foundCount_++] = {name, value, 0};
     return value;
 }
 
@@ -92,8 +115,10 @@ const Scope& CallFrame::scope() const {
                                            : callerFrame_->scope();
         caller.compact();
         Scope built = caller;
-        for (uint32_t index = 0; index < count_; ++index)
-            built.set(entries_[index].name, Ref<Value>(entries_[index].value));
+        for (uint32_t index = 0; index < count_; ++index) {
+            Entry& entry = entries_[index];
+            built.set(entry.name, Ref<Value>(entry.value ? entry.value : box(entry)));
+        }
         built.installBuiltins();
         scope_ = std::move(built);
     }

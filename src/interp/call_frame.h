@@ -46,10 +46,30 @@ public:
     [[gnu::always_inline]] value::Value* find(value::NameId name) const {
         if (value::Value* builtin = value::globalbuiltins::find(name))
             return builtin;
-        for (const Entry* entry = entries_; entry != entries_ + count_; ++entry)
+        for (Entry* entry = entries_; entry != entries_ + count_; ++entry)
             if (entry->name == name)
-                return entry->value;
+                return entry->value ? entry->value : box(*entry);
         return fromCaller(name);
+    }
+    // What the name holds when it is a plain integer the frame keeps
+    // without a Value (true, with `number` set); otherwise false, with
+    // `found` the Value bound to the name, or null.
+    [[gnu::always_inline]] bool findInteger(value::NameId name, int64_t& number, value::Value*& found) const {
+        if (value::Value* builtin = value::globalbuiltins::find(name)) {
+            found = builtin;
+            return false;
+        }
+        for (const Entry* entry = entries_; entry != entries_ + count_; ++entry)
+            if (entry->name == name) {
+                if (entry->value) {
+                    found = entry->value;
+                    return false;
+                }
+                number = entry->number;
+                return true;
+            }
+        found = fromCaller(name);
+        return false;
     }
     // Binds an argument or "self" over the caller's names: a later binding
     // of the same name replaces an earlier one. Only while the frame is set
@@ -59,9 +79,19 @@ public:
     // "arg1", ..., so no earlier one has this name.
     void bindArgument(value::NameId name, value::Ref<value::Value> value, bool distinct) {
         if (distinct && count_ < capacity_)
-            entries_[count_++] = {name, value.leak()};
+            entries_[count_++] = {name, value.leak(), 0};
         else
             bind(name, std::move(value));
+    }
+    // bindArgument for an argument that is a fresh plain integer.
+    // OPTIMIZATION: it gets no Value until something needs one (see box);
+    // nothing can tell a plain integer that only this frame holds from one
+    // kept as a number.
+    void bindIntegerArgument(value::NameId name, int64_t number, bool distinct) {
+        if (distinct && count_ < capacity_)
+            entries_[count_++] = {name, nullptr, number};
+        else
+            bindInteger(name, number);
     }
     // find, and when nothing binds the name, a fresh Value bound to it in
     // the frame (a new name of the body).
@@ -88,12 +118,18 @@ private:
     value::Value* fromCaller(value::NameId name) const;
 
     // A name and its Value. The frame's own entries hold a reference on
-    // their Values; the names found in the caller frame do not (the caller's
-    // scopes hold them, unchanged, for as long as this frame lives).
+    // their Values, or keep a plain integer as `number` with no Value
+    // (null) until one is needed. The names found in the caller frame hold
+    // no reference (the caller's scopes hold them, unchanged, for as long
+    // as this frame lives).
     struct Entry {
         value::NameId name;
         value::Value* value;
+        int64_t number;
     };
+    // Gives an entry kept as a number its Value: a fresh plain integer.
+    static value::Value* box(Entry& entry);
+    void bindInteger(value::NameId name, int64_t number);
     // Room in the frame itself: most calls bind a few arguments and look up
     // a few names in their caller; more go to the heap.
     static constexpr uint32_t inlineRoom = 4;

@@ -291,6 +291,17 @@ Value runInFrame(const PreparedBlock& block, CallFrame& frame) {
     return returned;
 }
 
+void runInFrame(const PreparedBlock& block, CallFrame& frame, Value& result) {
+    // What a body without "end" gives: a fresh integer 0.
+    if (result.holdsNoPayload()) {
+        result.typeName = Tag::Integer;
+        result.intValue = 0;
+    } else {
+        result = Value::integer(0);
+    }
+    runStatementsInFrame(block, frame, result);
+}
+
 RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
     checkStackDepth();
     RunResult result;

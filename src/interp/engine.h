@@ -62,11 +62,19 @@ value::Value call(const value::Text& token, const Frame& frame);
 // once the first call has prepared it.
 template <class Names>
 value::Value call(const value::Text& token, value::Ref<value::TextAnnotation>& held, const Names& names);
+// The same, with the result put into `result`: a temporary of the caller's
+// that no BRIX code can see while the call runs (the callee's "end" then
+// writes straight into it).
+template <class Names>
+void callInto(const value::Text& token, value::Ref<value::TextAnnotation>& held, const Names& names,
+              value::Value& result);
 
 // Runs a function body that rebinds no name (PreparedBlock::rebindsNothing)
 // in its call frame, and gives what the call returns: the value of the
 // "end" that stopped it, or integer 0.
 value::Value runInFrame(const PreparedBlock& block, CallFrame& frame);
+// The same into `result`, a temporary no BRIX code can see.
+void runInFrame(const PreparedBlock& block, CallFrame& frame, value::Value& result);
 
 // Makes a new object from a class (or an object) called with `calleeScope`.
 value::Value instantiate(const value::Value& callee, value::Scope calleeScope);

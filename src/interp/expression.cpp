@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <type_traits>
 
 #include "interp/call_frame.h"
 #include "interp/engine.h"
@@ -18,8 +19,8 @@ namespace {
 // whose scope is not built (CallFrame), or a run's frame, whose lookup view
 // is then not built either.
 inline Value* findName(const Scope& scope, NameId name) { return scope.find(name); }
-inline Value* findName(const CallFrame& frame, NameId name) { return frame.find(name); }
-inline Value* findName(const Frame& frame, NameId name) { return frame.find(name); }
+[[gnu::always_inline]] inline Value* findName(const CallFrame& frame, NameId name) { return frame.find(name); }
+[[gnu::always_inline]] inline Value* findName(const Frame& frame, NameId name) { return frame.find(name); }
 // The same names as a Scope, for what needs one (a block's run).
 inline const Scope& scopeOf(const Scope& scope) { return scope; }
 inline const Scope& scopeOf(const CallFrame& frame) { return frame.scope(); }
@@ -29,6 +30,8 @@ template <class Names>
 inline Value evaluatePrepared(const PreparedExpression& expression, const Names& scope, BlockMode mode);
 template <class Names>
 Value evaluateStages(const PreparedExpression& expression, const Names& scope, BlockMode mode);
+template <class Names>
+Value evaluateOneStage(const PreparedExpression& expression, const Names& scope, BlockMode mode);
 
 // What a name that nothing binds reads as: nothing (a fresh value), with a
 // warning when warnings are on. Out of line, so that the reading of bound
@@ -125,6 +128,12 @@ template <class Names>
             return storage;
         }
     }
+    if (item.kind == OperandKind::Call || item.kind == OperandKind::BracketFetch) {
+        // The storage is this evaluation's own temporary: the call's result
+        // goes straight into it.
+        callInto(item.token, item.preparedCall, scope, storage);
+        return storage;
+    }
     storage = operand(item, scope, mode);
     return storage;
 }
@@ -208,9 +217,31 @@ template <class Names>
                     return Value::integer(quick);
                 return applyOperator(*x, *y, stage.op);
             }
+            return evaluateOneStage(expression, scope, mode);
         }
     }
     return evaluateStages(expression, scope, mode);
+}
+
+// One stage "x op y" (no "not", no missing operand) of any operands: as
+// evaluateStages does it, without a running result.
+template <class Names>
+[[gnu::noinline]] Value evaluateOneStage(const PreparedExpression& expression, const Names& scope, BlockMode mode) {
+    const Stage& stage = expression.stages[0];
+    Value xStorage;
+    const Value* x = &operandInPlace(expression.operands[stage.x], scope, mode, xStorage);
+    const Operand& yOperand = expression.operands[stage.y];
+    // X was read before Y runs: keep a copy if Y can change it.
+    if (mayRunCode(yOperand) && x != &xStorage && x != &expression.operands[stage.x].literal) {
+        xStorage = *x;
+        x = &xStorage;
+    }
+    Value yStorage;
+    const Value& y = operandInPlace(yOperand, scope, mode, yStorage);
+    int64_t quick;
+    if (applyIntegerOperator(*x, y, stage.op, quick))
+        return Value::integer(quick);
+    return applyOperator(*x, y, stage.op);
 }
 
 // The value of a stage's pending operator applied to the running result and
@@ -356,21 +387,52 @@ bool evaluateInteger(const Text& text, const Names& scope, int64_t& result) {
 
 namespace {
 
+[[gnu::always_inline]] inline bool takeInteger(const Value& value, bool plain, int64_t& result) {
+    if (plain ? !value.isPlainInteger() : value.typeName != Tag::Integer)
+        return false;
+    result = value.intValue;
+    return true;
+}
+
+// The integer a literal or variable holds: a plain one when `plain`.
+template <class Names>
+[[gnu::always_inline]] inline bool readInteger(const Operand& item, const Names& scope, bool plain, int64_t& result) {
+    return takeInteger(*peekOperand(item, scope), plain, result);
+}
+
+// In a call frame, an integer the frame keeps without a Value is read as it
+// is, without making one.
+template <>
+[[gnu::always_inline]] inline bool readInteger(const Operand& item, const CallFrame& frame, bool plain,
+                                               int64_t& result) {
+    if (item.kind != OperandKind::Name)
+        return takeInteger(*peekOperand(item, frame), plain, result);
+    Value* found;
+    if (frame.findInteger(item.name, result, found))
+        return true;
+    return takeInteger(found ? *found : *unboundName(item), plain, result);
+}
+
 // One stage of literals and variables (integerCandidate): its operands are
 // looked at in place.
 template <class Names>
 [[gnu::always_inline]] inline bool candidateInteger(const PreparedExpression& expression, const Names& scope,
                                                     int64_t& result) {
     const Stage& stage = expression.stages[0];
-    const Value* x = peekOperand(expression.operands[stage.x], scope);
-    if (stage.endsAfterX) {
+    if constexpr (std::is_same_v<Names, CallFrame>) {
         // A lone operand gives a copy of itself: plain only if it is.
-        if (!x->isPlainInteger())
-            return false;
-        result = x->intValue;
-        return true;
+        if (stage.endsAfterX)
+            return readInteger(expression.operands[stage.x], scope, true, result);
+        int64_t x, y;
+        return readInteger(expression.operands[stage.x], scope, false, x) &&
+               readInteger(expression.operands[stage.y], scope, false, y) &&
+               applyIntegerOperator(x, y, stage.op, result);
+    } else {
+        const Value* x = peekOperand(expression.operands[stage.x], scope);
+        if (stage.endsAfterX)
+            return takeInteger(*x, true, result);
+        return applyIntegerOperator(*x, *peekOperand(expression.operands[stage.y], scope), stage.op, result);
     }
-    return applyIntegerOperator(*x, *peekOperand(expression.operands[stage.y], scope), stage.op, result);
 }
 
 // Computing the integer of an expression that is not one stage of literals
@@ -495,13 +557,6 @@ struct FormBuilder {
     }
 };
 
-bool takeInteger(const Value& value, bool plain, int64_t& result) {
-    if (plain ? !value.isPlainInteger() : value.typeName != Tag::Integer)
-        return false;
-    result = value.intValue;
-    return true;
-}
-
 template <class Names>
 bool runInteger(const IntegerNode* nodes, uint32_t index, const Names& scope, int64_t& result);
 
@@ -514,7 +569,7 @@ template <class Names>
         result = node.constant;
         return true;
     case IntegerNode::Kind::Variable:
-        return takeInteger(*peekOperand(*node.variable, scope), node.plain, result);
+        return readInteger(*node.variable, scope, node.plain, result);
     case IntegerNode::Kind::Attribute:
         return takeInteger(*attributeIn(*node.read, scope), node.plain, result);
     case IntegerNode::Kind::Operation:

@@ -18,7 +18,7 @@ public:
     Frame(value::Scope&& both, RunResult& result, BothScopes);
 
     // W's Value for the name if W binds it, else N's, else null.
-    value::Value* find(value::NameId name) const {
+    [[gnu::always_inline]] value::Value* find(value::NameId name) const {
         if (value::Value* found = working_.find(name))
             return found;
         // While W binds every name N binds, N need not be asked.

@@ -185,7 +185,7 @@ inline Value* find(NameId name) {
 // The Value a sorted base binds to the name, or null.
 inline uint64_t nameBit(NameId name) { return uint64_t{1} << (name & 63); }
 
-inline Value* findInBase(const ScopeBuffer* base, NameId name) {
+[[gnu::always_inline]] inline Value* findInBase(const ScopeBuffer* base, NameId name) {
     if (!base || !(base->nameMask & nameBit(name)))
         return nullptr;
     const auto& entries = base->entries;
@@ -211,7 +211,7 @@ inline bool Scope::inOverlay(NameId name) const {
     return false;
 }
 
-inline Value* Scope::findExplicit(NameId name) const {
+[[gnu::always_inline]] inline Value* Scope::findExplicit(NameId name) const {
     if (overlay_)
         for (const auto& entry : overlay_->entries)
             if (entry.name == name)
@@ -219,7 +219,7 @@ inline Value* Scope::findExplicit(NameId name) const {
     return findInBase(base_.get(), name);
 }
 
-inline Value* Scope::find(NameId name) const {
+[[gnu::always_inline]] inline Value* Scope::find(NameId name) const {
     if (Value* found = findExplicit(name))
         return found;
     return includesBuiltins_ ? globalbuiltins::find(name) : nullptr;

@@ -324,9 +324,12 @@ public:
                (typeName != Tag::List && !items.empty()) || (typeName != Tag::Scaffold && !attrs.empty());
     }
     // An integer with nothing else in it: what a fresh integer looks like.
-    bool isPlainInteger() const {
-        return typeName == Tag::Integer && !isMethod && (!rare_ || rare_->empty()) && text.empty() &&
-               floatValue == 0.0L && items.empty() && attrs.empty();
+    [[gnu::always_inline]] bool isPlainInteger() const { return typeName == Tag::Integer && holdsNoPayload(); }
+    // Nothing in it but its tag and integer: setting those two makes it
+    // exactly a fresh integer.
+    [[gnu::always_inline]] bool holdsNoPayload() const {
+        return !isMethod && (!rare_ || rare_->empty()) && text.empty() && floatValue == 0.0L && items.empty() &&
+               attrs.empty();
     }
     // A string with nothing else in it: what joining two strings gives.
     bool isPlainString() const {

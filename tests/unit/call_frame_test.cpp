@@ -103,3 +103,40 @@ TEST(CallFrame, ADeepChainAnswersFromItsCallersAndHoldsManyNames) {
 }
 
 } // namespace
+
+TEST(CallFrame, IntegerArgumentsGetAValueOnlyWhenOneIsNeeded) {
+    Scope caller;
+    caller.set(intern("arg1"), number(9));
+    CallFrame frame(&caller);
+    frame.bindIntegerArgument(intern("arg0"), 41, true);
+    // Two arguments named alike: the later one wins, as a scope's set does.
+    frame.bindIntegerArgument(intern("twice"), 1, false);
+    frame.bindIntegerArgument(intern("twice"), 2, false);
+
+    int64_t number = 0;
+    Value* found = nullptr;
+    ASSERT_TRUE(frame.findInteger(intern("arg0"), number, found));
+    EXPECT_EQ(number, 41);
+    ASSERT_TRUE(frame.findInteger(intern("twice"), number, found));
+    EXPECT_EQ(number, 2);
+    // A caller's name is found as its Value.
+    EXPECT_FALSE(frame.findInteger(intern("arg1"), number, found));
+    EXPECT_EQ(found, caller.find(intern("arg1")));
+
+    // Asked for as a Value, the argument gets a plain integer one, kept from then on.
+    Value* boxed = frame.find(intern("arg0"));
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_TRUE(boxed->isPlainInteger());
+    EXPECT_EQ(boxed->intValue, 41);
+    EXPECT_EQ(frame.find(intern("arg0")), boxed);
+    EXPECT_FALSE(frame.findInteger(intern("arg0"), number, found));
+    EXPECT_EQ(found, boxed);
+    // The built scope binds the same Values.
+    expectSameAsBuilt(frame, {"arg0", "twice", "arg1"});
+    EXPECT_EQ(frame.scope().find(intern("twice"))->intValue, 2);
+
+    // A Value bound over an integer replaces it.
+    const Ref<Value> text = Value::createCopy(Value::string(std::string("t")));
+    frame.bind(intern("twice"), text);
+    EXPECT_EQ(frame.find(intern("twice")), text.get());
+}
