@@ -1,4 +1,5 @@
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "interp/call_frame.h"
@@ -168,7 +169,19 @@ template <class Names>
             // code, is the fresh integer copying it would give.
             const PreparedExpression& form = argumentForm(prepared, index);
             int64_t number;
-            if (evaluateInteger(form, caller, number))
+            bool isInteger;
+            if constexpr (std::is_same_v<Names, CallFrame>) {
+                // In a call frame, by the argument's integer code (FrameInteger).
+                if (prepared.argumentIntegers.size() != prepared.arguments.size())
+                    prepared.argumentIntegers.assign(prepared.arguments.size(), FrameInteger());
+                FrameInteger& code = prepared.argumentIntegers[index];
+                if (!code.run)
+                    code = frameIntegerOf(form);
+                isInteger = code.run(code, caller, number);
+            } else {
+                isInteger = evaluateInteger(form, caller, number);
+            }
+            if (isInteger)
                 frame.bindIntegerArgument(argumentNameFor(argNames, index), number, argNames.empty());
             else
                 frame.bindArgument(argumentNameFor(argNames, index), argumentValue(prepared, index, caller),

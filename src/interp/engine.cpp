@@ -1,6 +1,7 @@
 #include "interp/engine.h"
 
 #include "interp/assignment.h"
+#include "interp/before_statement.h"
 #include "interp/call_frame.h"
 #include "interp/failure.h"
 #include "interp/frame.h"
@@ -14,14 +15,9 @@ namespace brix::interp {
 
 using namespace value;
 
-namespace {
-uint64_t statementBudget = 0; // 0: no limit
-uint64_t statementsLeft = 0;
-} // namespace
-
 void setStatementBudget(uint64_t statements) {
-    statementBudget = statements;
-    statementsLeft = statements;
+    detail::statementBudget = statements;
+    detail::statementsLeft = statements;
 }
 
 Frame::Frame(Scope* visible, Scope* definition, RunResult& runResult)
@@ -89,20 +85,6 @@ const Scope& Frame::layeredView() const {
 }
 
 namespace {
-
-// The steps before each statement: the trim, the collector's allowance and
-// the budget.
-template <class Run> inline void beforeStatement(Run& frame) {
-    trimBeforeStatement(frame);
-    CycleCollector::maybeCollect();
-    // Every statement counts, empty ones too: a loop over an empty body
-    // must run out of budget as well.
-    if (statementBudget != 0) {
-        if (statementsLeft == 0)
-            fail("statement budget exhausted");
-        --statementsLeft;
-    }
-}
 
 // Runs one statement of the frame's run; true when it ended the run.
 inline bool runStatement(const PreparedStatement& statement, Frame& frame) {
@@ -184,122 +166,6 @@ void runCompareBody(const PreparedBlock& block, Frame& frame) {
     RunResult result = runDropping(block, frame.blockScope());
     if (result.ended)
         passOnEnd(frame, result);
-}
-
-namespace {
-
-// The statements of a block that rebinds no name, run in a call frame (see
-// CallFrame); true when an "end" stopped them, with its value in
-// `returned`. Each does exactly what executeStatement does in the frame of
-// the body's own run.
-bool runStatementsInFrame(const PreparedBlock& block, CallFrame& frame, Value& returned);
-
-// "compare": a body that rebinds nothing runs in the frame too, since its
-// own run would see exactly the frame's scope; the names it makes end with
-// it.
-bool compareInFrame(const PreparedStatement& statement, CallFrame& frame, Value& returned) {
-    if (statement.tokens.size() < 2)
-        fail("\"compare\" needs more tokens");
-    int64_t condition;
-    if (!evaluateInteger(statement.tokens[0], frame, condition))
-        condition = asInteger(evaluate(statement.tokens[0], frame, BlockMode::Run));
-    if (condition == 0)
-        return false;
-    const PreparedBlock& body = prepareBlock(statement.tokens[1]);
-    if (body.rebindsNothing) {
-        const uint32_t mark = frame.ownCount();
-        const bool ended = runStatementsInFrame(body, frame, returned);
-        frame.dropOwnFrom(mark);
-        return ended;
-    }
-    RunResult result = runDropping(body, Scope(frame.scope()));
-    if (result.ended)
-        returned = std::move(result.returnValue);
-    return result.ended;
-}
-
-// Any other keyword of such a block ("each", "until", "add", "remove",
-// "delete") binds nothing in the frame's scope: it runs as in a run of its
-// own on that scope.
-bool keywordInFrame(const PreparedStatement& statement, CallFrame& frame, Value& returned) {
-    RunResult result;
-    Frame run(Scope(frame.scope()), result, true);
-    executeKeyword(statement, run);
-    if (result.ended)
-        returned = std::move(result.returnValue);
-    return result.ended;
-}
-
-bool statementInFrame(const PreparedStatement& statement, CallFrame& frame, Value& returned) {
-    switch (statement.kind) {
-    case StatementKind::Empty:
-        return false;
-    case StatementKind::Call:
-        call(statement.tokens[0], statement.preparedCall, frame);
-        return false;
-    case StatementKind::Assignment: {
-        Ref<Value> target = frame.findOrCreate(statement.names[0]);
-        assignTail(statement, namesOf(frame), *target, frame.id);
-        return false;
-    }
-    case StatementKind::PathAssignment:
-        executePathAssignment(statement, frame);
-        return false;
-    case StatementKind::BracketStore:
-        if (statement.tokens.size() < 3)
-            fail("a bracket store needs a target, an operator and a value");
-        bracketStore(statement, frame.scope());
-        return false;
-    case StatementKind::Keyword:
-        break;
-    }
-    if (statement.keyword == Keyword::End) {
-        if (!statement.tokens.empty()) {
-            int64_t quick;
-            if (evaluateInteger(statement.tokens[0], frame, quick) && returned.isPlainInteger())
-                returned.intValue = quick;
-            else
-                returned = evaluate(statement.tokens[0], frame, BlockMode::Run);
-        }
-        return true;
-    }
-    if (statement.keyword == Keyword::Compare)
-        return compareInFrame(statement, frame, returned);
-    return keywordInFrame(statement, frame, returned);
-}
-
-bool runStatementsInFrame(const PreparedBlock& block, CallFrame& frame, Value& returned) {
-    checkStackDepth();
-    for (const PreparedStatement& statement : block.statements) {
-        beforeStatement(frame);
-        if (statement.kind == StatementKind::Empty)
-            continue;
-        StatementGuard guard(statement);
-        const bool ended = statementInFrame(statement, frame, returned);
-        guard.finished();
-        if (ended)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-Value runInFrame(const PreparedBlock& block, CallFrame& frame) {
-    Value returned = Value::integer(0);
-    runStatementsInFrame(block, frame, returned);
-    return returned;
-}
-
-void runInFrame(const PreparedBlock& block, CallFrame& frame, Value& result) {
-    // What a body without "end" gives: a fresh integer 0.
-    if (result.holdsNoPayload()) {
-        result.typeName = Tag::Integer;
-        result.intValue = 0;
-    } else {
-        result = Value::integer(0);
-    }
-    runStatementsInFrame(block, frame, result);
 }
 
 RunResult runDropping(const PreparedBlock& block, Scope&& visible) {

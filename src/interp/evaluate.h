@@ -10,6 +10,7 @@ namespace brix::interp {
 class PreparedExpression;
 class CallFrame;
 class Frame;
+struct Operand;
 
 // Whether a braced block operand runs at once (its "end" value stands for it)
 // or becomes a "func" value. Only the right-hand side of an assignment, a
@@ -49,5 +50,9 @@ template <class Names> const value::Value* peekLoneOperand(const value::Text& te
 // The same for a prepared expression.
 template <class Names>
 const value::Value* peekLoneOperand(const PreparedExpression& expression, const Names& names);
+
+// What a name operand that nothing binds reads as: a fresh value, with a
+// warning when warnings are on.
+const value::Value& unboundValue(const Operand& item);
 
 } // namespace brix::interp

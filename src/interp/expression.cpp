@@ -321,6 +321,8 @@ template <class Names>
 
 } // namespace
 
+const Value& unboundValue(const Operand& item) { return *unboundName(item); }
+
 template <class Names>
 Value evaluate(const Text& text, const Names& scope, BlockMode mode) {
     checkStackDepth();

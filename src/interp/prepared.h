@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "interp/frame_code.h"
 #include "interp/origins.h"
 #include "value/names.h"
 #include "value/operators.h"
@@ -11,6 +13,11 @@
 #include "value/value.h"
 
 namespace brix::interp {
+
+class FrameCode;
+struct FrameCodeDeleter {
+    void operator()(FrameCode* code) const;
+};
 
 // The prepared forms of BRIX text. The interpreter walks text, and the text
 // of a block is split again each time it runs; preparing a text once and
@@ -146,6 +153,9 @@ public:
     // names it binds are the new ones its assignments make (a "compare" body
     // is looked at when it runs). Such a function body runs in a call frame.
     bool rebindsNothing = true;
+    // Its statements worked out for runs in call frames, made on the first
+    // such run (see FrameCode).
+    mutable std::unique_ptr<FrameCode, FrameCodeDeleter> frameCode;
 };
 
 // A call token cut into its pieces: callee, argument text, variable list.
@@ -159,6 +169,9 @@ public:
     // The prepared form of each argument, taken when it is first evaluated
     // (kept by the argument's own text, which this call keeps).
     std::vector<const PreparedExpression*> argumentForms;
+    // The integer code of each argument, for calls made in call frames,
+    // worked out when first needed.
+    std::vector<FrameInteger> argumentIntegers;
     bool hasVariableList = false;
     value::Text variableListText;
     bool variableListSplit = false;
