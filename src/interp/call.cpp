@@ -275,11 +275,12 @@ template <class Names> Value callPrepared(PreparedCall& prepared, const Names& s
             Ref<TextAnnotation> body(const_cast<PreparedBlock*>(known));
             const bool isMethod = named->isMethod;
             const Ref<Value> owner = isMethod ? named->owner() : Ref<Value>();
-            if (named->argNames().get().empty()) {
+            const Cow<std::vector<std::string>>& names = named->argNames();
+            if (names.isEmptyBox() || names.get().empty()) {
                 static const std::vector<std::string> none;
                 return callInFrame(prepared, scope, *known, isMethod, owner, none, sink);
             }
-            Cow<std::vector<std::string>> argNames = named->argNames();
+            Cow<std::vector<std::string>> argNames = names;
             return callInFrame(prepared, scope, *known, isMethod, owner, argNames.get(), sink);
         }
     }

@@ -176,14 +176,6 @@ RunResult runDropping(const PreparedBlock& block, Scope&& visible) {
     return result;
 }
 
-void Frame::restart(bool viewIsWorking) {
-    id = newRunId();
-    result.ended = false;
-    view_ = Scope();
-    viewValid_ = false;
-    viewIsWorking_ = viewIsWorking;
-}
-
 BodyRuns::BodyRuns(Scope&& block, Both) : frame_(std::move(block), result_, Frame::BothScopes{}) {}
 
 BodyRuns::BodyRuns(Scope&& block, Working) : frame_(std::move(block), result_) {}
@@ -251,7 +243,7 @@ void executeStatement(const PreparedStatement& statement, Frame& frame) {
         executePathAssignment(statement, frame);
         return;
     case StatementKind::Assignment: {
-        Ref<Value> target = frame.findOrCreate(statement.names[0]);
+        Ref<Value> target = frame.findOrCreate(statement.names[0], statement.target);
         assignTail(statement, namesOf(frame), *target, frame.id);
         return;
     }

@@ -18,9 +18,17 @@ namespace {
 // The names an expression is evaluated in: a Scope, the frame of a call
 // whose scope is not built (CallFrame), or a run's frame, whose lookup view
 // is then not built either.
-inline Value* findName(const Scope& scope, NameId name) { return scope.find(name); }
-[[gnu::always_inline]] inline Value* findName(const CallFrame& frame, NameId name) { return frame.find(name); }
-[[gnu::always_inline]] inline Value* findName(const Frame& frame, NameId name) { return frame.find(name); }
+// A run's names and a lone Scope keep a name operand's last lookup with it
+// (LookupCache); a call frame lives for one call and looks up anew.
+[[gnu::always_inline]] inline Value* findName(const Scope& scope, const Operand& item) {
+    return item.lookup.find(scope, item.name);
+}
+[[gnu::always_inline]] inline Value* findName(const CallFrame& frame, const Operand& item) {
+    return frame.find(item.name);
+}
+[[gnu::always_inline]] inline Value* findName(const Frame& frame, const Operand& item) {
+    return frame.find(item.name, item.lookup);
+}
 // The same names as a Scope, for what needs one (a block's run).
 inline const Scope& scopeOf(const Scope& scope) { return scope; }
 inline const Scope& scopeOf(const CallFrame& frame) { return frame.scope(); }
@@ -57,7 +65,7 @@ Value operand(const Operand& operand, const Names& scope, BlockMode mode) {
         return operand.literal;
     case OperandKind::Name: {
         // A copy of the variable; an unbound name reads as a fresh value.
-        if (Value* found = findName(scope, operand.name))
+        if (Value* found = findName(scope, operand))
             return *found;
         return *unboundName(operand);
     }
@@ -111,7 +119,7 @@ template <class Names>
     if (item.kind == OperandKind::Literal)
         return item.literal;
     if (item.kind == OperandKind::Name) {
-        if (const Value* found = findName(scope, item.name))
+        if (const Value* found = findName(scope, item))
             return *found;
         return *unboundName(item);
     }
@@ -186,7 +194,7 @@ template <class Names>
     if (item.kind == OperandKind::Literal)
         return &item.literal;
     if (item.kind == OperandKind::Name) {
-        const Value* found = findName(scope, item.name);
+        const Value* found = findName(scope, item);
         return found ? found : unboundName(item);
     }
     if (item.kind == OperandKind::SubExpression && mayBeAttributeRead(item))

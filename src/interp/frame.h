@@ -1,6 +1,8 @@
 #pragma once
 
 #include "interp/engine.h"
+#include "interp/lookup_cache.h"
+#include "interp/run_id.h"
 #include "value/scope.h"
 
 namespace brix::interp {
@@ -24,8 +26,31 @@ public:
         // While W binds every name N binds, N need not be asked.
         return viewIsWorking_ ? nullptr : definitions_.find(name);
     }
+    // find, remembered by `cache` for as long as W and N keep their versions.
+    // While W is the lookup view, N is not asked and its version does not
+    // count: the answer is then the one W as a lone Scope gives.
+    [[gnu::always_inline]] value::Value* find(value::NameId name, LookupCache& cache) const {
+        const uint64_t definitions = viewIsWorking_ ? 0 : definitions_.version();
+        if (cache.working != working_.version() || cache.definitions != definitions) {
+            cache.slot = findSlot(name);
+            cache.working = working_.version();
+            cache.definitions = definitions;
+        }
+        return cache.value();
+    }
+    // The entry find takes the Value from, or null.
+    const value::Ref<value::Value>* findSlot(value::NameId name) const {
+        if (const value::Ref<value::Value>* found = working_.findSlot(name))
+            return found;
+        return viewIsWorking_ ? nullptr : definitions_.findSlot(name);
+    }
     // find, and when neither scope binds the name, a fresh Value bound in N.
     value::Ref<value::Value> findOrCreate(value::NameId name);
+    value::Ref<value::Value> findOrCreate(value::NameId name, LookupCache& cache) {
+        if (value::Value* found = find(name, cache))
+            return value::Ref<value::Value>(found);
+        return findOrCreate(name);
+    }
     // Rebinds the name in W if W binds it, else in N.
     void bind(value::NameId name, value::Ref<value::Value> value);
 
@@ -57,7 +82,15 @@ private:
     const value::Scope& layeredView() const;
     // Makes the frame a fresh run's (new id, not ended, no view built) once
     // W and N have been set for it.
-    void restart(bool viewIsWorking);
+    void restart(bool viewIsWorking) {
+        id = newRunId();
+        result.ended = false;
+        // A view made for the last run holds its Values: let go of them.
+        if (view_.baseBuffer() || view_.overlayBuffer() || view_.includesBuiltins())
+            view_ = value::Scope();
+        viewValid_ = false;
+        viewIsWorking_ = viewIsWorking;
+    }
 
     value::Scope working_;
     value::Scope definitions_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interp/frame_code.h"
+#include "interp/lookup_cache.h"
 #include "interp/origins.h"
 #include "value/names.h"
 #include "value/operators.h"
@@ -42,6 +43,8 @@ struct Operand {
     value::Text token;      // the token as written; for BracketFetch the generated call token
     value::Value literal;   // Literal
     value::NameId name = 0; // Name
+    // Name: what the last lookup found, in which scopes.
+    mutable LookupCache lookup;
     bool errorIsRange = false;
     // Name: the whole callee of a call, whose call warns when it is unbound.
     bool isCallee = false;
@@ -143,6 +146,8 @@ struct PreparedStatement {
     mutable value::Text bracketCall;
     // A call statement: the prepared call, once called.
     mutable value::Ref<value::TextAnnotation> preparedCall;
+    // An assignment: what the last lookup of its target found.
+    mutable LookupCache target;
 };
 
 class PreparedBlock final : public value::TextAnnotation {

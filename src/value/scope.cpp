@@ -76,6 +76,7 @@ const std::vector<NameId>& names() { return builtinNames(); }
 Scope Scope::withBuiltins() {
     Scope scope;
     scope.includesBuiltins_ = true;
+    scope.touch();
     return scope;
 }
 
@@ -89,8 +90,14 @@ void Scope::set(NameId name, Ref<Value> value) {
                     copy->entries.reserve(std::max(overlayStart, entries.size()));
                     copy->entries.assign(entries.begin(), entries.end());
                     overlay_ = copy;
+                    touch();
                 }
-                overlay_->entries[index].value = std::move(value);
+                // The entry stays where it is; only an entry that held no
+                // Value or comes to hold none changes what finds it.
+                Ref<Value>& held = overlay_->entries[index].value;
+                if (!held || !value)
+                    touch();
+                held = std::move(value);
                 return;
             }
     }
@@ -122,6 +129,7 @@ void Scope::append(NameId name, Ref<Value> value) {
         overlay_ = copy;
     }
     overlay_->entries.push_back({name, std::move(value)});
+    touch();
     if (overlay_->entries.size() > overlayLimit)
         fold();
 }
@@ -150,6 +158,8 @@ void Scope::fold() const {
     merged->buildIndex();
     base_ = merged;
     overlay_ = Ref<ScopeBuffer>();
+    // Every entry moved.
+    touch();
 }
 
 size_t Scope::size() const {
@@ -185,6 +195,7 @@ Scope Scope::layered(const Scope& under, const Scope& over) {
         // result is `over`, with the builtins if either side has them.
         Scope result = over;
         result.includesBuiltins_ = under.includesBuiltins_ || over.includesBuiltins_;
+        result.touch();
         return result;
     }
     if (over.explicitCount_ <= under.explicitCount_) {
@@ -199,8 +210,10 @@ Scope Scope::layered(const Scope& under, const Scope& over) {
         if (!over.find(name))
             result.set(name, Ref<Value>(value));
     });
-    if (under.includesBuiltins_)
+    if (under.includesBuiltins_) {
         result.includesBuiltins_ = true;
+        result.touch();
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -68,15 +69,65 @@ inline void ScopeBuffer::operator delete(void* block) {
 // it holds no entry of its own for is bound to the builtin's Value, exactly as
 // if the entry were there. Every run puts the builtins into its working scope
 // this way without copying them.
+namespace detail {
+// The last version handed to a Scope (see Scope::version).
+inline uint64_t lastScopeVersion = 0;
+inline uint64_t freshScopeVersion() { return ++lastScopeVersion; }
+} // namespace detail
+
 class Scope {
 public:
     Scope() = default;
+    // A copy or a move is a Scope of its own: it gets a version of its own.
+    Scope(const Scope& other)
+        : base_(other.base_), overlay_(other.overlay_), explicitCount_(other.explicitCount_),
+          explicitBuiltinNames_(other.explicitBuiltinNames_), includesBuiltins_(other.includesBuiltins_) {}
+    Scope(Scope&& other) noexcept
+        : base_(std::move(other.base_)), overlay_(std::move(other.overlay_)), explicitCount_(other.explicitCount_),
+          explicitBuiltinNames_(other.explicitBuiltinNames_), includesBuiltins_(other.includesBuiltins_) {
+        other.explicitCount_ = 0;
+        other.explicitBuiltinNames_ = 0;
+        other.includesBuiltins_ = false;
+        other.touch();
+    }
+    Scope& operator=(const Scope& other) {
+        if (this != &other) {
+            base_ = other.base_;
+            overlay_ = other.overlay_;
+            explicitCount_ = other.explicitCount_;
+            explicitBuiltinNames_ = other.explicitBuiltinNames_;
+            includesBuiltins_ = other.includesBuiltins_;
+            touch();
+        }
+        return *this;
+    }
+    Scope& operator=(Scope&& other) noexcept {
+        if (this != &other) {
+            base_ = std::move(other.base_);
+            overlay_ = std::move(other.overlay_);
+            explicitCount_ = std::exchange(other.explicitCount_, 0);
+            explicitBuiltinNames_ = std::exchange(other.explicitBuiltinNames_, 0);
+            includesBuiltins_ = std::exchange(other.includesBuiltins_, false);
+            touch();
+            other.touch();
+        }
+        return *this;
+    }
+
+    // A number that no other Scope ever has, and that changes whenever a
+    // name may come to be found in another entry (or in none), or an entry
+    // may move: while it stays the same, findSlot gives the same entry for
+    // a name. The Value in that entry may be replaced.
+    uint64_t version() const { return version_; }
 
     // A Scope that holds the GlobalBuiltins and nothing else.
     static Scope withBuiltins();
 
     // The Value bound to the name, or null.
     Value* find(NameId name) const;
+    // The entry that holds it (or the builtin's), or null. It stays the
+    // name's entry, and in place, while the Scope keeps its version.
+    const Ref<Value>* findSlot(NameId name) const;
     bool contains(NameId name) const { return find(name) != nullptr; }
     // Binds the name to the Value, adding the entry or replacing it.
     void set(NameId name, Ref<Value> value);
@@ -107,16 +158,21 @@ public:
         if (explicitBuiltinNames_ == 0) {
             Scope result = *this;
             result.includesBuiltins_ = true;
+            result.touch();
             return result;
         }
         return withBuiltinsReplacingOwnEntries();
     }
     // The same in place.
     void installBuiltins() {
-        if (explicitBuiltinNames_ == 0)
-            includesBuiltins_ = true;
-        else
+        if (explicitBuiltinNames_ == 0) {
+            if (!includesBuiltins_) {
+                includesBuiltins_ = true;
+                touch();
+            }
+        } else {
             *this = withBuiltinsReplacingOwnEntries();
+        }
     }
     // Folds a larger overlay into the base. Copies taken afterwards share
     // the base and start overlays of their own that stay small: a call's
@@ -148,6 +204,7 @@ private:
     // withBuiltinsInstalled when some builtin name has an entry of its own.
     Scope withBuiltinsReplacingOwnEntries() const;
     Value* findExplicit(NameId name) const;
+    const Ref<Value>* findExplicitSlot(NameId name) const;
     bool inOverlay(NameId name) const;
     void fold() const;
     // Puts an entry at the end of the overlay, which shadows the base.
@@ -159,6 +216,10 @@ private:
     uint32_t explicitCount_ = 0;        // distinct names with an entry of their own
     uint32_t explicitBuiltinNames_ = 0; // of those, how many are builtin names
     bool includesBuiltins_ = false;
+    // Mutable: compact() moves the entries.
+    mutable uint64_t version_ = detail::freshScopeVersion();
+    // The entries may move or names come and go: a new version.
+    void touch() const { version_ = detail::freshScopeVersion(); }
 };
 
 // GlobalBuiltins: the process-wide table of builtins and colour constants,
@@ -167,6 +228,7 @@ namespace globalbuiltins {
 void add(NameId name, Ref<Value> value);
 // The builtin's Value, or null when the name is not a builtin's.
 inline Value* find(NameId name);
+inline const Ref<Value>* slot(NameId name);
 inline bool isBuiltinName(NameId name) { return find(name) != nullptr; }
 const std::vector<NameId>& names();
 
@@ -180,12 +242,18 @@ inline Value* find(NameId name) {
     const std::vector<Ref<Value>>* table = detail::byName;
     return table && name < table->size() ? (*table)[name].get() : nullptr;
 }
+// The holder of the builtin's Value, or null; it stays where it is.
+inline const Ref<Value>* slot(NameId name) {
+    const std::vector<Ref<Value>>* table = detail::byName;
+    return table && name < table->size() && (*table)[name] ? &(*table)[name] : nullptr;
+}
 } // namespace globalbuiltins
 
 // The Value a sorted base binds to the name, or null.
 inline uint64_t nameBit(NameId name) { return uint64_t{1} << (name & 63); }
 
-[[gnu::always_inline]] inline Value* findInBase(const ScopeBuffer* base, NameId name) {
+// The entry of a sorted base for the name (its Value's holder), or null.
+[[gnu::always_inline]] inline const Ref<Value>* slotInBase(const ScopeBuffer* base, NameId name) {
     if (!base || !(base->nameMask & nameBit(name)))
         return nullptr;
     const auto& entries = base->entries;
@@ -194,13 +262,18 @@ inline uint64_t nameBit(NameId name) { return uint64_t{1} << (name & 63); }
         for (uint32_t at = name & mask; slots[at] != 0; at = (at + 1) & mask) {
             const ScopeEntry& entry = entries[slots[at] - 1];
             if (entry.name == name)
-                return entry.value.get();
+                return &entry.value;
         }
         return nullptr;
     }
     auto found = std::lower_bound(entries.begin(), entries.end(), name,
                                   [](const ScopeEntry& entry, NameId n) { return entry.name < n; });
-    return found != entries.end() && found->name == name ? found->value.get() : nullptr;
+    return found != entries.end() && found->name == name ? &found->value : nullptr;
+}
+
+[[gnu::always_inline]] inline Value* findInBase(const ScopeBuffer* base, NameId name) {
+    const Ref<Value>* slot = slotInBase(base, name);
+    return slot ? slot->get() : nullptr;
 }
 
 inline bool Scope::inOverlay(NameId name) const {
@@ -211,18 +284,28 @@ inline bool Scope::inOverlay(NameId name) const {
     return false;
 }
 
-[[gnu::always_inline]] inline Value* Scope::findExplicit(NameId name) const {
+[[gnu::always_inline]] inline const Ref<Value>* Scope::findExplicitSlot(NameId name) const {
     if (overlay_)
         for (const auto& entry : overlay_->entries)
             if (entry.name == name)
-                return entry.value.get();
-    return findInBase(base_.get(), name);
+                return &entry.value;
+    return slotInBase(base_.get(), name);
+}
+
+[[gnu::always_inline]] inline Value* Scope::findExplicit(NameId name) const {
+    const Ref<Value>* slot = findExplicitSlot(name);
+    return slot ? slot->get() : nullptr;
+}
+
+[[gnu::always_inline]] inline const Ref<Value>* Scope::findSlot(NameId name) const {
+    if (const Ref<Value>* slot = findExplicitSlot(name); slot && *slot)
+        return slot;
+    return includesBuiltins_ ? globalbuiltins::slot(name) : nullptr;
 }
 
 [[gnu::always_inline]] inline Value* Scope::find(NameId name) const {
-    if (Value* found = findExplicit(name))
-        return found;
-    return includesBuiltins_ ? globalbuiltins::find(name) : nullptr;
+    const Ref<Value>* slot = findSlot(name);
+    return slot ? slot->get() : nullptr;
 }
 
 template <class F> void Scope::forEachExplicit(F&& visit) const {

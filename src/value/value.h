@@ -292,7 +292,8 @@ public:
             moveFields(other);
         return *this;
     }
-    ~Value() override = default;
+    // Inline: a Value is made and dropped for every operand and result.
+    [[gnu::always_inline]] ~Value() override = default;
     static void* operator new(size_t);
     static void operator delete(void* block);
 

@@ -287,3 +287,48 @@ TEST_F(ScopeWithBuiltins, LayeredKeepsTheBuiltinsOfEitherSide) {
 }
 
 } // namespace
+
+// A place in the program that remembered where a Scope's name was found may
+// use that entry again while the version stays the same.
+TEST(Scope, AVersionKeepsEveryNameInItsEntry) {
+    Scope scope;
+    scope.set(intern("versiontest_a"), number(1));
+    const uint64_t first = scope.version();
+    const Ref<Value>* slot = scope.findSlot(intern("versiontest_a"));
+    ASSERT_NE(slot, nullptr);
+
+    // A new Value in the same entry: same version, the entry holds it.
+    scope.set(intern("versiontest_a"), number(2));
+    EXPECT_EQ(scope.version(), first);
+    EXPECT_EQ((*slot)->intValue, 2);
+
+    // A new name, a copy, a move, a fold: new versions, none seen before.
+    std::vector<uint64_t> seen = {first};
+    auto expectNew = [&](uint64_t version) {
+        for (uint64_t old : seen)
+            EXPECT_NE(version, old);
+        seen.push_back(version);
+    };
+    scope.set(intern("versiontest_b"), number(3));
+    expectNew(scope.version());
+    Scope copy = scope;
+    expectNew(copy.version());
+    // A change through the copy leaves the original's entries and version alone.
+    const uint64_t original = scope.version();
+    copy.set(intern("versiontest_a"), number(4));
+    expectNew(copy.version());
+    EXPECT_EQ(scope.version(), original);
+    EXPECT_EQ(scope.find(intern("versiontest_a"))->intValue, 2);
+    for (int index = 0; index < 40; ++index)
+        scope.set(intern("versiontest_many" + std::to_string(index)), number(index));
+    expectNew(scope.version());
+    const uint64_t beforeFold = scope.version();
+    scope.compact();
+    scope.set(intern("versiontest_c"), number(5));
+    scope.compact();
+    EXPECT_NE(scope.version(), beforeFold);
+    Scope moved = std::move(scope);
+    expectNew(moved.version());
+    expectNew(scope.version());
+    EXPECT_EQ(moved.find(intern("versiontest_a"))->intValue, 2);
+}
