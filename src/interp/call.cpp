@@ -171,12 +171,12 @@ template <class Names>
             int64_t number;
             bool isInteger;
             if constexpr (std::is_same_v<Names, CallFrame>) {
-                // In a call frame, by the argument's integer code (FrameInteger).
+                // In a call frame, by the argument's integer code (IntegerCode).
                 if (prepared.argumentIntegers.size() != prepared.arguments.size())
                     prepared.argumentIntegers.assign(prepared.arguments.size(), FrameInteger());
                 FrameInteger& code = prepared.argumentIntegers[index];
                 if (!code.run)
-                    code = frameIntegerOf(form);
+                    code = integerCodeOf<CallFrame>(form);
                 isInteger = code.run(code, caller, number);
             } else {
                 isInteger = evaluateInteger(form, caller, number);

@@ -5,6 +5,8 @@
 #include "interp/call_frame.h"
 #include "interp/failure.h"
 #include "interp/frame.h"
+#include "interp/run_code.h"
+#include "interp/warnings.h"
 #include "interp/statements.h"
 #include "interp/trim.h"
 #include "split/splitter.h"
@@ -97,11 +99,32 @@ inline bool runStatement(const PreparedStatement& statement, Frame& frame) {
     return frame.result.ended;
 }
 
-void runStatements(const PreparedBlock& block, Frame& frame, size_t first = 0) {
-    const PreparedStatement* const end = block.statements.data() + block.statements.size();
-    for (const PreparedStatement* next = block.statements.data() + first; next != end; ++next)
-        if (runStatement(*next, frame))
+[[gnu::always_inline]] inline void runStatements(const PreparedBlock& block, Frame& frame, size_t first = 0) {
+    if (warningsEnabled) {
+        const PreparedStatement* const end = block.statements.data() + block.statements.size();
+        for (const PreparedStatement* next = block.statements.data() + first; next != end; ++next)
+            if (runStatement(*next, frame))
+                break;
+        return;
+    }
+    // OPTIMIZATION: the statements worked out once (see RunCode).
+    if (!block.runCode)
+        block.runCode.reset(new RunCode(block));
+    auto& steps = block.runCode->steps;
+    for (auto step = steps.begin() + static_cast<std::ptrdiff_t>(first); step != steps.end(); ++step) {
+        beforeStatement(frame);
+        const PreparedStatement& statement = *step->statement;
+        if (statement.kind == StatementKind::Empty)
+            continue;
+        StatementGuard guard(statement);
+        if (step->run)
+            step->run(*step, frame);
+        else
+            executeStatement(statement, frame);
+        guard.finished();
+        if (frame.result.ended)
             break;
+    }
 }
 
 // Whether the statement, run now in the frame, may bind a name in the

@@ -106,140 +106,6 @@ bool statementInFrame(const PreparedStatement& statement, CallFrame& frame, Valu
     return keywordInFrame(statement, frame, returned);
 }
 
-// --- Integer expressions -------------------------------------------------
-
-// The integer a variable holds: a plain one when `plain`.
-[[gnu::always_inline]] inline bool nameInteger(const Operand& item, const CallFrame& frame, bool plain,
-                                               int64_t& result) {
-    Value* found;
-    if (frame.findInteger(item.name, result, found))
-        return true;
-    const Value& value = found ? *found : unboundValue(item);
-    if (plain ? !value.isPlainInteger() : value.typeName != Tag::Integer)
-        return false;
-    result = value.intValue;
-    return true;
-}
-
-bool integerNever(const FrameInteger&, const CallFrame&, int64_t&) { return false; }
-
-bool integerConstant(const FrameInteger& code, const CallFrame&, int64_t& result) {
-    result = code.constant;
-    return true;
-}
-
-bool integerName(const FrameInteger& code, const CallFrame& frame, int64_t& result) {
-    return nameInteger(*code.x, frame, true, result);
-}
-
-// Each operator has handlers of its own, so that the operator is not
-// looked at on every evaluation.
-template <Operator Op>
-bool integerNameOpConstant(const FrameInteger& code, const CallFrame& frame, int64_t& result) {
-    int64_t x;
-    return nameInteger(*code.x, frame, false, x) && applyIntegerOperator(x, code.constant, Op, result);
-}
-
-template <Operator Op>
-bool integerConstantOpName(const FrameInteger& code, const CallFrame& frame, int64_t& result) {
-    int64_t y;
-    return nameInteger(*code.y, frame, false, y) && applyIntegerOperator(code.constant, y, Op, result);
-}
-
-template <Operator Op>
-bool integerNameOpName(const FrameInteger& code, const CallFrame& frame, int64_t& result) {
-    int64_t x, y;
-    return nameInteger(*code.x, frame, false, x) && nameInteger(*code.y, frame, false, y) &&
-           applyIntegerOperator(x, y, Op, result);
-}
-
-// The handler of one shape for the operator, among those integers take
-// without conversion (integerCandidate); null for any other.
-template <template <Operator> class Shape> FrameInteger::Handler forOperator(Operator op) {
-    switch (op) {
-    case Operator::And: return Shape<Operator::And>::run;
-    case Operator::Or: return Shape<Operator::Or>::run;
-    case Operator::Add: return Shape<Operator::Add>::run;
-    case Operator::Subtract: return Shape<Operator::Subtract>::run;
-    case Operator::Multiply: return Shape<Operator::Multiply>::run;
-    case Operator::Less: return Shape<Operator::Less>::run;
-    case Operator::LessEqual: return Shape<Operator::LessEqual>::run;
-    case Operator::Greater: return Shape<Operator::Greater>::run;
-    case Operator::GreaterEqual: return Shape<Operator::GreaterEqual>::run;
-    case Operator::Equal: return Shape<Operator::Equal>::run;
-    case Operator::NotEqual: return Shape<Operator::NotEqual>::run;
-    default: return nullptr;
-    }
-}
-template <Operator Op> struct NameOpConstant {
-    static constexpr FrameInteger::Handler run = integerNameOpConstant<Op>;
-};
-template <Operator Op> struct ConstantOpName {
-    static constexpr FrameInteger::Handler run = integerConstantOpName<Op>;
-};
-template <Operator Op> struct NameOpName {
-    static constexpr FrameInteger::Handler run = integerNameOpName<Op>;
-};
-
-bool integerPrepared(const FrameInteger& code, const CallFrame& frame, int64_t& result) {
-    return evaluateInteger(*code.expression, frame, result);
-}
-
-// The handler for an expression: the shape of one stage of literals and
-// variables (integerCandidate) decides it, as evaluateInteger would each
-// time; any other expression keeps its prepared integer form.
-} // namespace
-
-FrameInteger frameIntegerOf(const PreparedExpression& expression) {
-    FrameInteger code;
-    code.expression = &expression;
-    code.run = integerPrepared;
-    if (!expression.integerCandidate)
-        return code;
-    const Stage& stage = expression.stages[0];
-    const Operand& x = expression.operands[stage.x];
-    if (stage.endsAfterX) {
-        if (x.kind == OperandKind::Name) {
-            code.x = &x;
-            code.run = integerName;
-        } else if (x.literal.isPlainInteger()) {
-            code.constant = x.literal.intValue;
-            code.run = integerConstant;
-        } else {
-            code.run = integerNever;
-        }
-        return code;
-    }
-    const Operand& y = expression.operands[stage.y];
-    code.op = stage.op;
-    // A literal that is not an integer gives no integer, whatever the other side.
-    if ((x.kind == OperandKind::Literal && !x.literal.is(Tag::Integer)) ||
-        (y.kind == OperandKind::Literal && !y.literal.is(Tag::Integer))) {
-        // Both sides are still read: an unbound name warns.
-        return code;
-    }
-    code.x = &x;
-    code.y = &y;
-    FrameInteger::Handler handler = nullptr;
-    if (x.kind == OperandKind::Name && y.kind == OperandKind::Name) {
-        handler = forOperator<NameOpName>(stage.op);
-    } else if (x.kind == OperandKind::Name) {
-        code.constant = y.literal.intValue;
-        handler = forOperator<NameOpConstant>(stage.op);
-    } else if (y.kind == OperandKind::Name) {
-        code.constant = x.literal.intValue;
-        handler = forOperator<ConstantOpName>(stage.op);
-    }
-    // Two constants: the prepared form computes them.
-    if (handler)
-        code.run = handler;
-    return code;
-}
-
-namespace {
-
-// --- Statements ----------------------------------------------------------
-
 bool stepGeneric(FrameStep& step, CallFrame& frame, Value& returned) {
     return statementInFrame(*step.statement, frame, returned);
 }
@@ -281,7 +147,7 @@ bool workOut(FrameStep& step) {
     const auto& expression = *static_cast<const PreparedExpression*>(prepared);
     step.hold = Ref<TextAnnotation>(prepared);
     step.expression = &expression;
-    step.integer = frameIntegerOf(expression);
+    step.integer = integerCodeOf<CallFrame>(expression);
     step.run = statement.keyword == Keyword::Compare ? stepCompare : stepEnd;
     return true;
 }

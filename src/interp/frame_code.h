@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "interp/integer_code.h"
 #include "value/names.h"
 #include "value/operators.h"
 #include "value/text.h"
@@ -15,25 +16,6 @@ class PreparedBlock;
 class PreparedExpression;
 struct Operand;
 struct PreparedStatement;
-
-// An integer expression of a function body, worked out for its runs in
-// call frames: the integer it gives without running code, or false where
-// evaluateInteger would give none (the caller then evaluates it as usual).
-// The common shapes (a constant, an argument, "name op constant", "name op
-// name") each get a handler of their own; any other expression goes through
-// its prepared integer form.
-struct FrameInteger {
-    using Handler = bool (*)(const FrameInteger& code, const CallFrame& frame, int64_t& result);
-    Handler run = nullptr;
-    value::Operator op = value::Operator::Unknown;
-    int64_t constant = 0;
-    const Operand* x = nullptr;
-    const Operand* y = nullptr;
-    const PreparedExpression* expression = nullptr;
-};
-
-// The integer code of an expression: see FrameInteger.
-FrameInteger frameIntegerOf(const PreparedExpression& expression);
 
 // One statement of a function body, worked out for its runs in call
 // frames. A statement is worked out once the parts it evaluates are

@@ -19,6 +19,10 @@ class FrameCode;
 struct FrameCodeDeleter {
     void operator()(FrameCode* code) const;
 };
+class RunCode;
+struct RunCodeDeleter {
+    void operator()(RunCode* code) const;
+};
 
 // The prepared forms of BRIX text. The interpreter walks text, and the text
 // of a block is split again each time it runs; preparing a text once and
@@ -161,6 +165,9 @@ public:
     // Its statements worked out for runs in call frames, made on the first
     // such run (see FrameCode).
     mutable std::unique_ptr<FrameCode, FrameCodeDeleter> frameCode;
+    // Its statements worked out for runs by the engine, made on the first
+    // such run while warnings are off (see RunCode).
+    mutable std::unique_ptr<RunCode, RunCodeDeleter> runCode;
 };
 
 // A call token cut into its pieces: callee, argument text, variable list.

@@ -1,0 +1,86 @@
+#include "interp/run_code.h"
+
+#include "interp/assignment.h"
+#include "interp/frame.h"
+#include "interp/prepared.h"
+#include "interp/statements.h"
+
+namespace brix::interp {
+
+using namespace value;
+
+void RunCodeDeleter::operator()(RunCode* code) const { delete code; }
+
+namespace {
+
+// An assignment whose right-hand side may be an integer: what assignTail
+// does with one, without looking at the statement's form again. Anything
+// else goes to assignTail, which then finds no integer either (the
+// expression runs no code, so nothing has happened twice).
+void stepAssignInteger(RunStep& step, Frame& frame) {
+    const PreparedStatement& statement = *step.statement;
+    Ref<Value> target = frame.findOrCreate(statement.names[0], statement.target);
+    int64_t number;
+    if (step.value.run(step.value, frame, number)) {
+        if (step.op == '=') {
+            if (target->isPlainInteger())
+                target->intValue = number;
+            else
+                *target = Value::integer(number);
+            return;
+        }
+        if (target->isPlainInteger()) {
+            const uint64_t a = static_cast<uint64_t>(target->intValue), b = static_cast<uint64_t>(number);
+            switch (step.op) {
+            case '+': target->intValue = static_cast<int64_t>(a + b); return;
+            case '-': target->intValue = static_cast<int64_t>(a - b); return;
+            case '*': target->intValue = static_cast<int64_t>(a * b); return;
+            default: break;
+            }
+        }
+    }
+    assignTail(statement, namesOf(frame), *target, frame.id);
+}
+
+// Works out a statement's step; false while its parts are not prepared.
+bool workOut(RunStep& step) {
+    const PreparedStatement& statement = *step.statement;
+    step.run = nullptr;
+    if (statement.kind != StatementKind::Assignment || statement.tokens.size() < 3)
+        return true;
+    TextAnnotation* prepared = statement.tokens[2].annotation(AnnotationKind::Expression);
+    if (!prepared)
+        return false;
+    const auto& expression = *static_cast<const PreparedExpression*>(prepared);
+    // Only an expression that may give an integer gets the integer way.
+    using State = PreparedExpression::IntegerFormState;
+    if (!expression.integerCandidate && expression.integerForm != State::Built)
+        return expression.integerForm == State::None;
+    const std::string& op = statement.tokens[1].str();
+    step.op = op.size() == 1 ? '=' : op[0];
+    step.hold = Ref<TextAnnotation>(prepared);
+    step.value = integerCodeOf<Frame>(expression);
+    step.run = stepAssignInteger;
+    return true;
+}
+
+// A statement not worked out yet: it runs as executeStatement runs it, and
+// is worked out after it ran.
+void stepPending(RunStep& step, Frame& frame) {
+    executeStatement(*step.statement, frame);
+    if (step.run == stepPending && !workOut(step))
+        step.run = stepPending;
+}
+
+} // namespace
+
+RunCode::RunCode(const PreparedBlock& block) : steps(block.statements.size()) {
+    for (size_t index = 0; index < steps.size(); ++index) {
+        RunStep& step = steps[index];
+        step.statement = &block.statements[index];
+        if (!workOut(step))
+            step.run = stepPending;
+    }
+}
+
+} // namespace brix::interp

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include "interp/integer_code.h"
+#include "value/text.h"
+
+namespace brix::interp {
+
+class Frame;
+class PreparedBlock;
+struct PreparedStatement;
+
+// One statement of a block, worked out for its runs in a run's frame (see
+// Frame). A statement is worked out once the parts it evaluates are
+// prepared, that is after its first run; until then, and unless it is an
+// assignment of an integer expression, it runs as executeStatement runs it.
+struct RunStep {
+    using Handler = void (*)(RunStep& step, Frame& frame);
+    // Null: the statement runs as executeStatement runs it.
+    Handler run = nullptr;
+    const PreparedStatement* statement = nullptr;
+    // An assignment: its right-hand side's integer code, and its operator
+    // ('=' for a plain assignment, else the operator's first character).
+    RunInteger value;
+    char op = '=';
+    // The right-hand side's prepared expression, kept with the step.
+    value::Ref<value::TextAnnotation> hold;
+};
+
+// The steps of a block run by the engine, one per statement, kept with its
+// prepared form.
+class RunCode {
+public:
+    explicit RunCode(const PreparedBlock& block);
+    RunCode(const RunCode&) = delete;
+    RunCode& operator=(const RunCode&) = delete;
+    std::vector<RunStep> steps;
+};
+
+} // namespace brix::interp
