@@ -22,7 +22,7 @@ void stepAssignInteger(RunStep& step, Frame& frame) {
     Ref<Value> target = frame.findOrCreate(statement.names[0], statement.target);
     int64_t number;
     if (step.value.run(step.value, frame, number)) {
-        if (step.op == 0) {
+        if (step.plain) {
             if (target->isPlainInteger())
                 target->intValue = number;
             else
@@ -57,7 +57,8 @@ bool workOut(RunStep& step) {
     if (!expression.integerCandidate && expression.integerForm != State::Built)
         return expression.integerForm == State::None;
     const std::string& op = statement.tokens[1].str();
-    step.op = op.size() == 1 ? 0 : op[0];
+    step.plain = op.size() == 1;
+    step.op = op[0];
     step.hold = Ref<TextAnnotation>(prepared);
     step.value = integerCodeOf<Frame>(expression);
     step.run = stepAssignInteger;

@@ -20,10 +20,11 @@ struct RunStep {
     // Null: the statement runs as executeStatement runs it.
     Handler run = nullptr;
     const PreparedStatement* statement = nullptr;
-    // An assignment: its right-hand side's integer code, and its operator:
-    // 0 for one of a single character (a plain assignment), else the
-    // operator's first character.
+    // An assignment: its right-hand side's integer code; whether its
+    // operator is of one character (a plain assignment, whatever the
+    // character), and the operator's first character.
     RunInteger value;
+    bool plain = true;
     char op = 0;
     // The right-hand side's prepared expression, kept with the step.
     value::Ref<value::TextAnnotation> hold;
