@@ -222,6 +222,18 @@ class Terminal:
                 raise Failure(f"terminal: no {what} within {seconds} seconds; the screen shows:\n{screen}")
             time.sleep(0.1)
 
+    def wait_for_raw_mode(self, what: str, seconds: float = 20) -> None:
+        """Waits until the program reads keys one by one (echo off). Keys
+        typed before that are echoed by the terminal itself: on a loaded
+        machine they can arrive between a question's text and the line
+        editor taking over, and their echo would stay on the screen."""
+        tty = self.tmux(["display-message", "-p", "-t", "shell", "#{pane_tty}"]).strip()
+        descriptor = os.open(tty, os.O_RDWR | os.O_NOCTTY)
+        try:
+            wait_until(lambda: not termios.tcgetattr(descriptor)[3] & termios.ECHO, what, seconds)
+        finally:
+            os.close(descriptor)
+
     def wait_for_end(self, what: str, seconds: float = 20) -> None:
         deadline = time.monotonic() + seconds
         while subprocess.run(["tmux", "-L", self.socket, "has-session", "-t", "shell"],
@@ -329,6 +341,7 @@ def case_line_editing(brix: str, folder: str) -> int:
         # The answer is typed after the question, which "nah" left on the
         # line; a slip is mended with Home and Delete before Enter.
         terminal.wait_for(last_line_is(question), "restore question")
+        terminal.wait_for_raw_mode("the line editor for the answer")
         terminal.type("xn")
         terminal.key("Home")
         terminal.key("Delete")
