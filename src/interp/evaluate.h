@@ -51,6 +51,16 @@ template <class Names> const value::Value* peekLoneOperand(const value::Text& te
 template <class Names>
 const value::Value* peekLoneOperand(const PreparedExpression& expression, const Names& names);
 
+// The integer `value` holds, into `result`: a plain integer's only when
+// `plain` (what a lone operand gives), any integer's otherwise (what an
+// operator takes).
+[[gnu::always_inline]] inline bool takeInteger(const value::Value& value, bool plain, int64_t& result) {
+    if (plain ? !value.isPlainInteger() : value.typeName != value::Tag::Integer)
+        return false;
+    result = value.intValue;
+    return true;
+}
+
 // What a name operand that nothing binds reads as: a fresh value, with a
 // warning when warnings are on.
 const value::Value& unboundValue(const Operand& item);

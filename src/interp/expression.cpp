@@ -397,13 +397,6 @@ bool evaluateInteger(const Text& text, const Names& scope, int64_t& result) {
 
 namespace {
 
-[[gnu::always_inline]] inline bool takeInteger(const Value& value, bool plain, int64_t& result) {
-    if (plain ? !value.isPlainInteger() : value.typeName != Tag::Integer)
-        return false;
-    result = value.intValue;
-    return true;
-}
-
 // The integer a literal or variable holds: a plain one when `plain`.
 template <class Names>
 [[gnu::always_inline]] inline bool readInteger(const Operand& item, const Names& scope, bool plain, int64_t& result) {

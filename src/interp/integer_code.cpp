@@ -11,13 +11,6 @@ using namespace value;
 
 namespace {
 
-[[gnu::always_inline]] inline bool takeInteger(const Value& value, bool plain, int64_t& result) {
-    if (plain ? !value.isPlainInteger() : value.typeName != Tag::Integer)
-        return false;
-    result = value.intValue;
-    return true;
-}
-
 // The integer a variable holds: a plain one when `plain`. A call frame
 // gives an integer it keeps without a Value as it is.
 [[gnu::always_inline]] inline bool nameInteger(const Operand& item, const CallFrame& frame, bool plain,
