@@ -17,6 +17,7 @@
 #include "interp/failure.h"
 #include "split/splitter.h"
 #include "start/bootstrap_text.h"
+#include "start/leave.h"
 #include "start/program_file.h"
 #include "start/typed_entry.h"
 #include "term/signals.h"
@@ -41,7 +42,7 @@ constexpr size_t stackSizes[] = {size_t(4) << 30,   size_t(2) << 30,   size_t(1)
     std::string line = errorLine(message);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    std::_Exit(1);
+    leaveNow(1);
 }
 
 // Nothing in BRIX catches an error, and neither does the entry: an error
@@ -56,7 +57,7 @@ constexpr size_t stackSizes[] = {size_t(4) << 30,   size_t(2) << 30,   size_t(1)
         output::write(error.message());
         output::flush();
         std::fputs(error.detail().c_str(), stderr);
-        std::_Exit(split::parserErrorStatus);
+        leaveNow(split::parserErrorStatus);
     } catch (const std::exception& error) {
         reportAndExit(error.what());
     } catch (...) {
@@ -70,7 +71,7 @@ constexpr size_t stackSizes[] = {size_t(4) << 30,   size_t(2) << 30,   size_t(1)
 [[noreturn]] void runAndExit(const char* base, size_t size) {
     interp::setStackLimits(base, size - (size_t(1) << 20));
     int status = runInterpreter();
-    std::_Exit(output::finish(status));
+    leaveNow(output::finish(status));
 }
 
 // The size of the stack the interpreter was started on.

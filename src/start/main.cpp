@@ -12,6 +12,7 @@
 #include "interp/warnings.h"
 #include "start/command_line.h"
 #include "start/entry.h"
+#include "start/leave.h"
 #include "term/signals.h"
 #include "value/output.h"
 
@@ -73,5 +74,5 @@ int main(int argc, char** argv) {
     brix::term::installEndingSignalHandlers();
     int status = brix::start::runOnLargeStack();
     // Leave at once: the values still alive need no tidying up.
-    std::_Exit(brix::value::output::finish(status));
+    brix::start::leaveNow(brix::value::output::finish(status));
 }
