@@ -43,9 +43,10 @@ bool evaluateInteger(const PreparedExpression& expression, const Names& names, i
 template <class Names>
 value::Value evaluate(const PreparedExpression& expression, const Names& names, BlockMode mode);
 
-// OPTIMIZATION: when `text` (evaluated once before) is a lone literal or
-// variable, the Value that evaluate would give a copy of (a fresh
-// "unspecified" one for a name nothing binds); null otherwise.
+// OPTIMIZATION: when `text` (evaluated once before) is a lone literal,
+// variable or attribute read, the Value that evaluate would give a copy of
+// (a fresh "unspecified" one for a name nothing binds or an attribute that
+// is missing); null otherwise.
 template <class Names> const value::Value* peekLoneOperand(const value::Text& text, const Names& names);
 // The same for a prepared expression.
 template <class Names>

@@ -348,9 +348,12 @@ template <class Names>
 const Value* peekLoneOperand(const PreparedExpression& expression, const Names& scope) {
     if (expression.loneReadOnly)
         return peekOperand(expression.operands[expression.stages[0].x], scope);
-    // OPTIMIZATION: a lone attribute read (the callee of a method call).
+    // OPTIMIZATION: a lone attribute read (the callee of a method call),
+    // in parentheses of its own or not (the callee of a bracket fetch).
     if (expression.loneSubExpression)
         return peekAttributeRead(expression.operands[expression.stages[0].x], scope);
+    if (expression.attributeRead)
+        return attributeIn(expression, scope);
     return nullptr;
 }
 
