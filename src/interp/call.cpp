@@ -155,6 +155,24 @@ Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& sou
     return std::move(result.returnValue);
 }
 
+// The integer code of one argument for calls made in call frames or runs,
+// worked out when first needed.
+template <class Names>
+[[gnu::always_inline]] inline IntegerCode<Names>& argumentIntegerCode(PreparedCall& prepared, size_t index,
+                                                                      const PreparedExpression& form) {
+    std::vector<IntegerCode<Names>>* codes;
+    if constexpr (std::is_same_v<Names, CallFrame>)
+        codes = &prepared.argumentIntegers;
+    else
+        codes = &prepared.argumentRunIntegers;
+    if (codes->size() != prepared.arguments.size())
+        codes->assign(prepared.arguments.size(), IntegerCode<Names>());
+    IntegerCode<Names>& code = (*codes)[index];
+    if (!code.run)
+        code = integerCodeOf<Names>(form);
+    return code;
+}
+
 // A call of a function whose prepared body rebinds no name, without a
 // variable list: the arguments go straight into its call frame.
 template <class Names>
@@ -170,13 +188,10 @@ template <class Names>
             const PreparedExpression& form = argumentForm(prepared, index);
             int64_t number;
             bool isInteger;
-            if constexpr (std::is_same_v<Names, CallFrame>) {
-                // In a call frame, by the argument's integer code (IntegerCode).
-                if (prepared.argumentIntegers.size() != prepared.arguments.size())
-                    prepared.argumentIntegers.assign(prepared.arguments.size(), FrameInteger());
-                FrameInteger& code = prepared.argumentIntegers[index];
-                if (!code.run)
-                    code = integerCodeOf<CallFrame>(form);
+            if constexpr (std::is_same_v<Names, CallFrame> || std::is_same_v<Names, Frame>) {
+                // In a call frame or a run, by the argument's integer code
+                // (IntegerCode).
+                IntegerCode<Names>& code = argumentIntegerCode<Names>(prepared, index, form);
                 isInteger = code.run(code, caller, number);
             } else {
                 isInteger = evaluateInteger(form, caller, number);

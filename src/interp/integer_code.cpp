@@ -82,6 +82,7 @@ typename IntegerCode<Names>::Handler forOperator(Operator op) {
     case Operator::Add: return Shape<Names, Operator::Add>::run;
     case Operator::Subtract: return Shape<Names, Operator::Subtract>::run;
     case Operator::Multiply: return Shape<Names, Operator::Multiply>::run;
+    case Operator::Divide: return Shape<Names, Operator::Divide>::run;
     case Operator::Less: return Shape<Names, Operator::Less>::run;
     case Operator::LessEqual: return Shape<Names, Operator::LessEqual>::run;
     case Operator::Greater: return Shape<Names, Operator::Greater>::run;

@@ -257,8 +257,8 @@ Ref<PreparedExpression> prepareExpressionText(std::string_view text, SourceLocat
             OperandKind kind = expression->operands[index].kind;
             return kind == OperandKind::Literal || kind == OperandKind::Name;
         };
-        // "and", "or", the comparisons, "+", "-" and "*" (the order of Operator).
-        const bool integerOperator = stage.op <= Operator::Multiply;
+        // "and", "or", the comparisons, "+", "-", "*" and "/" (the order of Operator).
+        const bool integerOperator = stage.op <= Operator::Divide;
         expression->integerCandidate = !stage.negated && !stage.xIsZero && readOnly(stage.x) &&
                                        (stage.endsAfterX || (!stage.yIsMinusOne && integerOperator && readOnly(stage.y)));
         expression->loneReadOnly = !stage.negated && !stage.xIsZero && stage.endsAfterX && readOnly(stage.x);

@@ -181,9 +181,10 @@ public:
     // The prepared form of each argument, taken when it is first evaluated
     // (kept by the argument's own text, which this call keeps).
     std::vector<const PreparedExpression*> argumentForms;
-    // The integer code of each argument, for calls made in call frames,
-    // worked out when first needed.
+    // The integer code of each argument, for calls made in call frames and
+    // in runs, worked out when first needed.
     std::vector<FrameInteger> argumentIntegers;
+    std::vector<RunInteger> argumentRunIntegers;
     bool hasVariableList = false;
     value::Text variableListText;
     bool variableListSplit = false;

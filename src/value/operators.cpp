@@ -41,17 +41,6 @@ int64_t wrappingMultiply(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
 
-// Integer division truncating toward zero; a zero on either side gives 0.
-int64_t integerDivide(int64_t a, int64_t b) {
-    if (a == 0 || b == 0)
-        return 0;
-    // The smallest integer divided by -1 does not fit; negating wraps it
-    // back to itself instead of faulting.
-    if (b == -1)
-        return wrappingSubtract(0, a);
-    return a / b;
-}
-
 long double floatDivide(long double a, long double b) {
     if (a == 0.0L || b == 0.0L)
         return 0.0L;

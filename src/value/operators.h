@@ -33,10 +33,20 @@ Value applyOperator(const Value& left, const Value& right, Operator op);
 // "->" gives a copy of it, or a fresh value for null. Reads nothing else.
 const Value* findAttribute(const Value& left, const Value& right);
 
+// Integer division truncating toward zero; a zero on either side gives 0.
+inline int64_t integerDivide(int64_t a, int64_t b) {
+    if (a == 0 || b == 0)
+        return 0;
+    // The smallest integer divided by -1 does not fit; negating wraps it
+    // back to itself instead of faulting.
+    if (b == -1)
+        return static_cast<int64_t>(0 - static_cast<uint64_t>(a));
+    return a / b;
+}
+
 // OPTIMIZATION: what applyOperator gives for two integer operands under
-// "and", "or", a comparison or an arithmetic operator other than "/", without
-// its dispatch and conversions. False (and `result` untouched) for any other
-// operator.
+// "and", "or", a comparison or an arithmetic operator, without its dispatch
+// and conversions. False (and `result` untouched) for any other operator.
 inline bool applyIntegerOperator(int64_t a, int64_t b, Operator op, int64_t& result) {
     const uint64_t ua = static_cast<uint64_t>(a), ub = static_cast<uint64_t>(b);
     switch (op) {
@@ -45,6 +55,7 @@ inline bool applyIntegerOperator(int64_t a, int64_t b, Operator op, int64_t& res
     case Operator::Add: result = static_cast<int64_t>(ua + ub); return true;
     case Operator::Subtract: result = static_cast<int64_t>(ua - ub); return true;
     case Operator::Multiply: result = static_cast<int64_t>(ua * ub); return true;
+    case Operator::Divide: result = integerDivide(a, b); return true;
     case Operator::Less: result = a < b; return true;
     case Operator::LessEqual: result = a <= b; return true;
     case Operator::Greater: result = a > b; return true;

@@ -383,7 +383,7 @@ TEST(RepeatText, CountsOfZeroOrLessGiveNothing) {
 
 TEST(IntegerShortcut, GivesWhatTheGeneralOperatorGives) {
     const int64_t numbers[] = {0, 1, -1, 2, 7, -7, INT64_MAX, INT64_MIN, INT64_MAX - 1, INT64_MIN + 1, 1LL << 53};
-    const Operator operators[] = {Operator::Add,     Operator::Subtract,  Operator::Multiply,
+    const Operator operators[] = {Operator::Add,     Operator::Subtract,  Operator::Multiply, Operator::Divide,
                                   Operator::Less,    Operator::LessEqual, Operator::Greater,
                                   Operator::GreaterEqual, Operator::Equal, Operator::NotEqual,
                                   Operator::And,     Operator::Or};
@@ -402,7 +402,7 @@ TEST(IntegerShortcut, StepsAsideForOtherOperandsAndOperators) {
     int64_t quick = 42;
     EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::floating(1.5L), Operator::Add, quick));
     EXPECT_FALSE(applyIntegerOperator(Value::string(std::string("1")), Value::integer(1), Operator::Equal, quick));
-    EXPECT_FALSE(applyIntegerOperator(Value::integer(6), Value::integer(3), Operator::Divide, quick));
+    EXPECT_FALSE(applyIntegerOperator(Value::integer(6), Value::floating(3.0L), Operator::Divide, quick));
     EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::integer(0), Operator::Range, quick));
     EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::integer(0), Operator::Attribute, quick));
     EXPECT_EQ(quick, 42);
