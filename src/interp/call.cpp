@@ -173,6 +173,17 @@ template <class Names>
     return code;
 }
 
+// The call an argument consists of, or null: a lone call or bracket fetch.
+inline const Operand* loneCall(const PreparedExpression& form) {
+    if (form.stages.size() != 1)
+        return nullptr;
+    const Stage& stage = form.stages[0];
+    if (!stage.endsAfterX || stage.negated || stage.xIsZero)
+        return nullptr;
+    const Operand& item = form.operands[stage.x];
+    return item.kind == OperandKind::Call || item.kind == OperandKind::BracketFetch ? &item : nullptr;
+}
+
 // A call of a function whose prepared body rebinds no name, without a
 // variable list: the arguments go straight into its call frame.
 template <class Names>
@@ -196,11 +207,24 @@ template <class Names>
             } else {
                 isInteger = evaluateInteger(form, caller, number);
             }
-            if (isInteger)
+            if (isInteger) {
                 frame.bindIntegerArgument(argumentNameFor(argNames, index), number, argNames.empty());
-            else
+            } else if (const Operand* inner = loneCall(form)) {
+                // OPTIMIZATION: the result of a call is a fresh Value the
+                // argument takes over; a plain integer stays a number.
+                Value result;
+                callInto(inner->token, inner->preparedCall, caller, result);
+                if (result.isPlainInteger()) {
+                    frame.bindIntegerArgument(argumentNameFor(argNames, index), result.intValue, argNames.empty());
+                } else {
+                    Ref<Value> argument = Value::createCopy(std::move(result));
+                    noteStale(*argument, 0);
+                    frame.bindArgument(argumentNameFor(argNames, index), std::move(argument), argNames.empty());
+                }
+            } else {
                 frame.bindArgument(argumentNameFor(argNames, index), argumentValue(prepared, index, caller),
                                    argNames.empty());
+            }
         }
     }
     return runBody(body, frame, isMethod, owner, sink);

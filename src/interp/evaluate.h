@@ -52,6 +52,12 @@ template <class Names> const value::Value* peekLoneOperand(const value::Text& te
 template <class Names>
 const value::Value* peekLoneOperand(const PreparedExpression& expression, const Names& names);
 
+// For an expression of one stage "x op y" (no "not", both operands there) of
+// any operands: what evaluate gives, written into `into`, which nothing
+// reads while the operands are evaluated.
+template <class Names>
+void evaluateStageInto(const PreparedExpression& expression, const Names& names, value::Value& into);
+
 // The integer `value` holds, into `result`: a plain integer's only when
 // `plain` (what a lone operand gives), any integer's otherwise (what an
 // operator takes).

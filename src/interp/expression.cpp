@@ -40,6 +40,8 @@ template <class Names>
 Value evaluateStages(const PreparedExpression& expression, const Names& scope, BlockMode mode);
 template <class Names>
 Value evaluateOneStage(const PreparedExpression& expression, const Names& scope, BlockMode mode);
+template <class Names>
+void evaluateOneStageInto(const PreparedExpression& expression, const Names& scope, BlockMode mode, Value& into);
 
 // What a name that nothing binds reads as: nothing (a fresh value), with a
 // warning when warnings are on. Out of line, so that the reading of bound
@@ -95,10 +97,13 @@ Value operand(const Operand& operand, const Names& scope, BlockMode mode) {
 // a plain integer (the running result mostly is) only takes the number: the
 // same Value a fresh integer would give, without moving a whole record in.
 void setInteger(Value& value, int64_t number) {
-    if (value.isPlainInteger())
+    if (value.holdsNoPayload()) {
+        // A fresh Value or a plain integer: its tag and number are all.
+        value.typeName = Tag::Integer;
         value.intValue = number;
-    else
+    } else {
         value = Value::integer(number);
+    }
 }
 
 // Flips an integer truth value: 1 for 0, else 0.
@@ -235,6 +240,15 @@ template <class Names>
 // evaluateStages does it, without a running result.
 template <class Names>
 [[gnu::noinline]] Value evaluateOneStage(const PreparedExpression& expression, const Names& scope, BlockMode mode) {
+    Value result;
+    evaluateOneStageInto(expression, scope, mode, result);
+    return result;
+}
+
+// The same, its value written into `into`, which nothing reads meanwhile.
+template <class Names>
+[[gnu::always_inline]] inline void evaluateOneStageInto(const PreparedExpression& expression, const Names& scope,
+                                                        BlockMode mode, Value& into) {
     const Stage& stage = expression.stages[0];
     Value xStorage;
     const Value* x = &operandInPlace(expression.operands[stage.x], scope, mode, xStorage);
@@ -248,8 +262,9 @@ template <class Names>
     const Value& y = operandInPlace(yOperand, scope, mode, yStorage);
     int64_t quick;
     if (applyIntegerOperator(*x, y, stage.op, quick))
-        return Value::integer(quick);
-    return applyOperator(*x, y, stage.op);
+        setInteger(into, quick);
+    else
+        into = applyOperator(*x, y, stage.op);
 }
 
 // The value of a stage's pending operator applied to the running result and
@@ -367,6 +382,11 @@ template <class Names>
 Value evaluate(const PreparedExpression& expression, const Names& scope, BlockMode mode) {
     checkStackDepth();
     return evaluatePrepared(expression, scope, mode);
+}
+
+template <class Names> void evaluateStageInto(const PreparedExpression& expression, const Names& scope, Value& into) {
+    checkStackDepth();
+    evaluateOneStageInto(expression, scope, BlockMode::Run, into);
 }
 
 namespace {
@@ -636,6 +656,7 @@ bool evaluateInteger(const PreparedExpression& expression, const Names& scope, i
     template Value evaluate(const PreparedExpression&, const Names&, BlockMode);                                  \
     template bool evaluateInteger(const Text&, const Names&, int64_t&);                                           \
     template bool evaluateInteger(const PreparedExpression&, const Names&, int64_t&);                             \
+    template void evaluateStageInto(const PreparedExpression&, const Names&, Value&);                             \
     template const Value* peekLoneOperand(const Text&, const Names&);                                             \
     template const Value* peekLoneOperand(const PreparedExpression&, const Names&);
 BRIX_EVALUATE_IN(Scope)

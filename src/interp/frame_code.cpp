@@ -131,6 +131,21 @@ bool stepEnd(FrameStep& step, CallFrame& frame, Value& returned) {
     return true;
 }
 
+// An "end" of one stage "x op y" that gives no integer without running code
+// (a call among its operands): its value goes straight into `returned`.
+bool stepEndStage(FrameStep& step, CallFrame& frame, Value& returned) {
+    evaluateStageInto(*step.expression, frame, returned);
+    return true;
+}
+
+// One stage "x op y": no "not", both operands there.
+bool isOneFullStage(const PreparedExpression& expression) {
+    if (expression.stages.size() != 1)
+        return false;
+    const Stage& stage = expression.stages[0];
+    return !stage.negated && !stage.xIsZero && !stage.endsAfterX && !stage.yIsMinusOne;
+}
+
 // Works out the step of a statement whose parts are prepared; false while
 // they are not.
 bool workOut(FrameStep& step) {
@@ -149,6 +164,9 @@ bool workOut(FrameStep& step) {
     step.expression = &expression;
     step.integer = integerCodeOf<CallFrame>(expression);
     step.run = statement.keyword == Keyword::Compare ? stepCompare : stepEnd;
+    if (statement.keyword == Keyword::End &&
+        expression.integerForm == PreparedExpression::IntegerFormState::None && isOneFullStage(expression))
+        step.run = stepEndStage;
     return true;
 }
 

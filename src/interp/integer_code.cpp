@@ -102,8 +102,13 @@ template <class Names> IntegerCode<Names> integerCodeOf(const PreparedExpression
     IntegerCode<Names> code;
     code.expression = &expression;
     code.run = integerPrepared<Names>;
-    if (!expression.integerCandidate)
+    if (!expression.integerCandidate) {
+        // An expression found to give no integer without running code (a
+        // call among its operands, say) is not looked at again.
+        if (expression.integerForm == PreparedExpression::IntegerFormState::None)
+            code.run = integerNever<Names>;
         return code;
+    }
     const Stage& stage = expression.stages[0];
     const Operand& x = expression.operands[stage.x];
     if (stage.endsAfterX) {
