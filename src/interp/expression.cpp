@@ -613,6 +613,43 @@ bool runInteger(const IntegerNode* nodes, uint32_t index, const Names& scope, in
            applyIntegerOperator(left, right, node.op, result);
 }
 
+// The integer of a whole integer form. OPTIMIZATION: its nodes come in the
+// order the recursion visits them (each operation after both its operands,
+// the whole last), so one pass with a stack of partial results computes it,
+// stopping at the first node that gives no integer, as the recursion does.
+template <class Names>
+bool formInteger(const std::vector<IntegerNode>& nodes, const Names& scope, int64_t& result) {
+    constexpr size_t room = 32;
+    if (nodes.size() > room)
+        return nodeInteger(nodes.data(), static_cast<uint32_t>(nodes.size() - 1), scope, result);
+    int64_t stack[room];
+    size_t top = 0;
+    for (const IntegerNode& node : nodes) {
+        switch (node.kind) {
+        case IntegerNode::Kind::Constant:
+            stack[top++] = node.constant;
+            break;
+        case IntegerNode::Kind::Variable:
+            if (!readInteger(*node.variable, scope, node.plain, stack[top]))
+                return false;
+            ++top;
+            break;
+        case IntegerNode::Kind::Attribute:
+            if (!takeInteger(*attributeIn(*node.read, scope), node.plain, stack[top]))
+                return false;
+            ++top;
+            break;
+        case IntegerNode::Kind::Operation:
+            --top;
+            if (!applyIntegerOperator(stack[top - 1], stack[top], node.op, stack[top - 1]))
+                return false;
+            break;
+        }
+    }
+    result = stack[0];
+    return true;
+}
+
 } // namespace
 
 template <class Names>
@@ -622,8 +659,7 @@ bool evaluateInteger(const PreparedExpression& expression, const Names& scope, i
         return candidateInteger(expression, scope, result);
     using State = PreparedExpression::IntegerFormState;
     if (expression.integerForm == State::Built) [[likely]]
-        return nodeInteger(expression.integerNodes.data(), static_cast<uint32_t>(expression.integerNodes.size() - 1),
-                           scope, result);
+        return formInteger(expression.integerNodes, scope, result);
     if (expression.integerForm == State::None)
         return false;
     if (!warningsEnabled) {
@@ -643,7 +679,7 @@ bool evaluateInteger(const PreparedExpression& expression, const Names& scope, i
             expression.integerNodes = std::move(nodes);
             expression.integerParts = std::move(parts);
             expression.integerForm = State::Built;
-            return nodeInteger(expression.integerNodes.data(), root, scope, result);
+            return formInteger(expression.integerNodes, scope, result);
         }
     }
     return evaluateIntegerStepwise(expression, scope, result);
