@@ -44,6 +44,11 @@ public:
     // result is the smallest 64-bit integer, as the x86 conversion gives.
     int64_t toInt64() const;
     explicit operator int64_t() const { return toInt64(); }
+    // The same into 32 bits: outside their range the smallest 32-bit integer.
+    explicit operator int32_t() const {
+        const int64_t number = toInt64();
+        return number < INT32_MIN || number > INT32_MAX ? INT32_MIN : static_cast<int32_t>(number);
+    }
 
     constexpr bool isNegative() const { return (signExponent_ & 0x8000) != 0; }
     // Exponent all ones with a fraction: a NaN. Encodings the hardware calls
