@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace brix::value {
 
@@ -77,6 +78,10 @@ private:
     uint64_t significand_ = 0;
     uint16_t signExponent_ = 0;
 };
+
+// A value as small and plain as the long double it stands in for: Value
+// keeps one inline and copies it with memcpy-like moves.
+static_assert(sizeof(Extended) <= 16 && std::is_trivially_copyable_v<Extended>);
 
 // What parseExtended read. `length` is the number of bytes that make up the
 // number (0: no number at all); `outOfRange` says the text overflowed, or
