@@ -253,6 +253,9 @@ ParsedExtended outOfRange(bool negative, bool huge) {
 
 // "nan(...)": the characters in the parentheses read as strtoull reads them
 // with base 0; only when all of them are digits do they become the payload.
+// Digits that overflow 64 bits make the whole text out of range, as
+// strtoull's ERANGE reaches strtold's caller, even when other characters
+// follow them.
 void readNanPayload(std::string_view sequence, ParsedExtended& result) {
     size_t index = 0;
     int base = 10;
@@ -268,17 +271,19 @@ void readNanPayload(std::string_view sequence, ParsedExtended& result) {
     for (; index < sequence.size(); ++index) {
         const int digit = hexValue(sequence[index]);
         if (digit < 0 || digit >= base)
-            return;
+            break;
         if (payload > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base))
             overflow = true;
         payload = payload * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
     }
-    if (base == 16 && sequence.size() == 2)
-        return; // "0x" alone reads only the "0".
     if (overflow) {
         payload = UINT64_MAX;
         result.outOfRange = true;
     }
+    // Only a sequence read to its end is a payload; "0x" alone reads only
+    // the "0".
+    if (index < sequence.size() || (base == 16 && sequence.size() == 2))
+        return;
     const uint16_t signExponent = result.value.signExponent();
     result.value = Extended::fromBits(signExponent, integerBit | quietBit | (payload & (quietBit - 1)));
 }
