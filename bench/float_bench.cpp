@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -85,7 +86,7 @@ void softPrintHugeFixed(benchmark::State& state) {
 
 void hardwarePrintHugeFixed(benchmark::State& state) {
     static char buffer[6000];
-    const volatile long double largest = __LDBL_MAX__;
+    const volatile long double largest = std::numeric_limits<long double>::max();
     for (auto _ : state) {
         std::snprintf(buffer, sizeof buffer, "%Lf", largest);
         benchmark::DoNotOptimize(buffer);
