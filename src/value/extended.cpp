@@ -235,6 +235,38 @@ void multiply128(uint64_t a, uint64_t b, uint64_t& hi, uint64_t& lo) {
     hi = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
 }
 
+// (high * 2^64 + low) / divisor for a divisor with its top bit set and
+// high below it, so that the quotient fits 64 bits: two steps of long
+// division by 32-bit digits, each guessed from the divisor's top half and
+// corrected (Knuth's algorithm D), with no wider integer type.
+uint64_t divide128(uint64_t high, uint64_t low, uint64_t divisor, uint64_t& remainder) {
+    constexpr uint64_t base = uint64_t{1} << 32;
+    const uint64_t divisorHigh = divisor >> 32;
+    const uint64_t divisorLow = divisor & 0xffffffff;
+    const uint64_t lowHigh = low >> 32;
+    const uint64_t lowLow = low & 0xffffffff;
+    uint64_t digitHigh = high / divisorHigh;
+    uint64_t rest = high - digitHigh * divisorHigh;
+    while (digitHigh >= base || digitHigh * divisorLow > base * rest + lowHigh) {
+        --digitHigh;
+        rest += divisorHigh;
+        if (rest >= base)
+            break;
+    }
+    // Exact in 64 bits: the true value is below the divisor.
+    const uint64_t middle = high * base + lowHigh - digitHigh * divisor;
+    uint64_t digitLow = middle / divisorHigh;
+    rest = middle - digitLow * divisorHigh;
+    while (digitLow >= base || digitLow * divisorLow > base * rest + lowLow) {
+        --digitLow;
+        rest += divisorHigh;
+        if (rest >= base)
+            break;
+    }
+    remainder = middle * base + lowLow - digitLow * divisor;
+    return digitHigh * base + digitLow;
+}
+
 } // namespace
 
 int64_t Extended::toInt64() const {
@@ -305,35 +337,30 @@ Extended operator/(Extended a, Extended b) {
         return zero(negative);
     const Unpacked x = unpack(a);
     const Unpacked y = unpack(b);
-    // Long division, one quotient bit a step: 64 bits, a rounding bit, and
-    // whether anything remains. The remainder is kept as 65 bits, its top
-    // bit in `carry`.
+    // The quotient's 64 bits come from dividing A * 2^63 (or A * 2^64 when
+    // A < B, so that the top bit is set either way) by B; its remainder
+    // gives the rounding bit and whether anything is left below it.
     const uint64_t divisor = y.significand;
-    uint64_t remainder = x.significand;
     int64_t exponent = x.exponent - y.exponent;
-    bool carry = false;
-    if (remainder < divisor) {
-        carry = (remainder >> 63) != 0;
-        remainder <<= 1;
+    uint64_t high = x.significand >> 1;
+    uint64_t low = x.significand << 63;
+    if (x.significand < divisor) {
+        high = x.significand;
+        low = 0;
         --exponent;
     }
-    uint64_t quotient = 0;
-    for (int bit = 0; bit < 64; ++bit) {
-        quotient <<= 1;
-        if (carry || remainder >= divisor) {
-            remainder -= divisor;
-            quotient |= 1;
-        }
-        carry = (remainder >> 63) != 0;
-        remainder <<= 1;
-    }
+    uint64_t remainder;
+    const uint64_t quotient = divide128(high, low, divisor, remainder);
+    // The remainder is below the divisor: compared with its other part it
+    // says whether it is at least half of it without overflowing.
     uint64_t lo = 0;
-    if (carry || remainder >= divisor) {
-        remainder -= divisor;
+    if (remainder >= divisor - remainder) {
         lo = integerBit;
+        if (remainder != divisor - remainder)
+            lo |= 1;
+    } else if (remainder != 0) {
+        lo = 1;
     }
-    if (remainder != 0)
-        lo |= 1;
     return roundPack(negative, exponent, quotient, lo);
 }
 
