@@ -4,7 +4,7 @@
 usage: make_corpus.py SOURCE_DIR OUT_DIR
 
 Writes OUT_DIR/TARGET/ for every target (run, split, list_text,
-class_snapshot, base64, lz77, byte_text). The run and split targets get every
+class_snapshot, base64, lz77, byte_text, extended). The run and split targets get every
 script test (tests/scripts/**/*.BRIX) and every example program
 (examples/**/main.BRIX); the decoders get the texts that those programs hand
 to decodelist, reconstructclass, class snapshot literals, _base64decode and
@@ -83,7 +83,7 @@ def lz77_stream(data):
 
 def main():
     source, out = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-    targets = ["run", "split", "list_text", "class_snapshot", "base64", "lz77", "byte_text"]
+    targets = ["run", "split", "list_text", "class_snapshot", "base64", "lz77", "byte_text", "extended"]
     folders = {name: out / name for name in targets}
     for folder in folders.values():
         folder.mkdir(parents=True, exist_ok=True)
@@ -147,6 +147,17 @@ def main():
         save(folders["base64"], seed)
     for seed in ["", "065066067", "000255", "0650", "-56", "999", " 7", "06x", "+01"]:
         save(folders["byte_text"], seed)
+    # Numbers at the edges of the extended format, and pairs of floats as
+    # bytes (significand, then sign and exponent): 1 and 3, the largest and
+    # the smallest subnormal, a NaN with a payload and infinity.
+    for seed in ["1.5", "-0", " 0.1e-3x", "1e4932", "1.2e4932", "3.6e-4951", "1e-4951", "0x1.8p3",
+                 "0x0.fffffffffffffffd8p-16382", "inf", "-Infinity", "nan(0x1f)", "nan(99999999999999999999)",
+                 "1" * 60 + "e-60", "0." + "0" * 300 + "1"]:
+        save(folders["extended"], seed)
+    one, three = struct.pack("<QH", 1 << 63, 0x3fff), struct.pack("<QH", 3 << 62, 0x4000)
+    for seed in [one + three, struct.pack("<QH", 2**64 - 1, 0x7ffe) + struct.pack("<QH", 1, 0),
+                 struct.pack("<QH", 3 << 62 | 5, 0xffff) + struct.pack("<QH", 1 << 63, 0x7fff) + b"\x07"]:
+        save(folders["extended"], seed)
     for seed in [b"", b"a", b"aaaa", b"abcabcabc", b"b" * 21, bytes(range(256)) * 2,
                  (source / "examples" / "hello" / "main.BRIX").read_bytes()[:600]]:
         save(folders["lz77"], lz77_stream(seed))

@@ -7,7 +7,7 @@
 #
 # usage: fuzz/run.sh [SECONDS_PER_TARGET] [TARGET...]
 #   SECONDS_PER_TARGET  default 60
-#   TARGET              run split list_text class_snapshot base64 lz77 byte_text
+#   TARGET              run split list_text class_snapshot base64 lz77 byte_text extended
 # environment:
 #   FUZZ_FLAGS          more libFuzzer flags, e.g. "-fork=2" or "-jobs=4 -workers=2"
 #   FUZZ_NO_BUILD=1     skip the build
@@ -19,7 +19,7 @@ seconds=${1:-60}
 if [[ $# -gt 0 ]]; then shift; fi
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-    targets=(split list_text class_snapshot base64 lz77 byte_text run)
+    targets=(split list_text class_snapshot base64 lz77 byte_text extended run)
 fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

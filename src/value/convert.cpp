@@ -93,8 +93,8 @@ void appendFunctionListText(std::string& out, const Value& list) {
 // A float truncated toward zero to 32 bits. Whatever does not fit (NaN and
 // the infinities included) gives the smallest 32-bit integer, as the x86
 // conversion instruction does.
-int64_t floatToInteger(long double number) {
-    if (number > -2147483649.0L && number < 2147483648.0L)
+int64_t floatToInteger(Float number) {
+    if (number > Float(-2147483649) && number < Float(2147483648))
         return static_cast<int32_t>(number);
     return INT32_MIN;
 }
@@ -149,8 +149,8 @@ Value convert(Value value, Tag target) {
         switch (value.typeName) {
         case Tag::String: value.floatValue = textToFloat(value.text.view()); break;
         // Exact: the extended format has a 64-bit significand.
-        case Tag::Integer: value.floatValue = static_cast<long double>(value.intValue); break;
-        default: value.floatValue = 0.0L; break;
+        case Tag::Integer: value.floatValue = static_cast<Float>(value.intValue); break;
+        default: value.floatValue = Float(0); break;
         }
         value.typeName = Tag::Float;
         return value;
@@ -197,12 +197,12 @@ int64_t asInteger(const Value& value) {
     }
 }
 
-long double asFloat(const Value& value) {
+Float asFloat(const Value& value) {
     switch (value.typeName) {
     case Tag::Float: return value.floatValue;
     case Tag::String: return textToFloat(value.text.view());
-    case Tag::Integer: return static_cast<long double>(value.intValue);
-    default: return 0.0L;
+    case Tag::Integer: return static_cast<Float>(value.intValue);
+    default: return Float(0);
     }
 }
 

@@ -30,7 +30,7 @@ int32_t renderedLength(const Value& value);
 // The `intValue` of the value converted to "integer".
 int64_t asInteger(const Value& value);
 // The `floatValue` of the value converted to "float".
-long double asFloat(const Value& value);
+Float asFloat(const Value& value);
 // The value's own `items`: no other type converts to a list.
 ItemList asList(const Value& value);
 // The value's `byteData` if it is "bytes", else nothing.

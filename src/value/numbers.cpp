@@ -9,10 +9,18 @@
 #include <limits>
 #include <stdexcept>
 
+#include "value/float_type.h"
+
 namespace brix::value {
 
 namespace {
 
+// The white space strtol and strtold skip in the "C" locale.
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+#if !BRIX_SOFT_FLOAT
 // The "C" locale, made once: numbers in BRIX always use "." as the decimal
 // point, whatever locale the process was started in.
 locale_t cLocale() {
@@ -20,15 +28,10 @@ locale_t cLocale() {
     return instance;
 }
 
-// The white space strtol and strtold skip in the "C" locale.
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // printf of one long double in the "C" locale, into a string. Fixed notation
 // of a huge number needs thousands of digits, so a short stack buffer is only
 // the first try.
-std::string formatWith(const char* format, long double number) {
+std::string formatWith(const char* format, Float number) {
     locale_t previous = uselocale(cLocale());
     char small[64];
     int length = std::snprintf(small, sizeof small, format, number);
@@ -42,6 +45,7 @@ std::string formatWith(const char* format, long double number) {
     uselocale(previous);
     return result;
 }
+#endif
 
 } // namespace
 
@@ -101,7 +105,15 @@ int32_t textToInteger(std::string_view text) {
     return static_cast<int32_t>(number);
 }
 
-long double textToFloat(std::string_view text) {
+Float textToFloat(std::string_view text) {
+#if BRIX_SOFT_FLOAT
+    const ParsedExtended parsed = parseExtended(text);
+    if (parsed.length == 0)
+        throw std::invalid_argument(explainNumberError("stold", text, NumberProblem::NoNumber));
+    if (parsed.outOfRange)
+        throw std::out_of_range(explainNumberError("stold", text, NumberProblem::OutOfRange));
+    return parsed.value;
+#else
     // strtold wants a terminated string; a string_view need not be one.
     // OPTIMIZATION: the usual short number is terminated on the stack.
     char small[64];
@@ -118,7 +130,7 @@ long double textToFloat(std::string_view text) {
     char* end = nullptr;
     const int savedErrno = errno;
     errno = 0;
-    const long double number = strtold_l(start, &end, cLocale());
+    const Float number = strtold_l(start, &end, cLocale());
     const int status = errno;
     errno = savedErrno;
     if (end == start)
@@ -126,6 +138,7 @@ long double textToFloat(std::string_view text) {
     if (status == ERANGE)
         throw std::out_of_range(explainNumberError("stold", text, NumberProblem::OutOfRange));
     return number;
+#endif
 }
 
 bool isIntegerText(std::string_view text) {
@@ -139,9 +152,15 @@ bool isIntegerText(std::string_view text) {
     return true;
 }
 
-std::string formatFloat(long double number) { return formatWith("%.20Lg", number); }
+#if BRIX_SOFT_FLOAT
+std::string formatFloat(Float number) { return formatExtendedGeneral(number, 20); }
 
-std::string formatFloatFixed(long double number) { return formatWith("%Lf", number); }
+std::string formatFloatFixed(Float number) { return formatExtendedFixed(number, 6); }
+#else
+std::string formatFloat(Float number) { return formatWith("%.20Lg", number); }
+
+std::string formatFloatFixed(Float number) { return formatWith("%Lf", number); }
+#endif
 
 std::string formatInteger(int64_t number) {
     char buffer[24];

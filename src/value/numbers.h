@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "value/float_type.h"
+
 namespace brix::value {
 
 // Reads a decimal integer the way strtol does, with a 32-bit result: leading
@@ -17,7 +19,7 @@ int32_t textToInteger(std::string_view text);
 // "inf" and "nan" included); the rest of the text is ignored. No number at all
 // throws std::invalid_argument, a result out of range std::out_of_range, both
 // with a message that starts with "stold" and says what is wrong.
-long double textToFloat(std::string_view text);
+Float textToFloat(std::string_view text);
 
 // What is wrong with a text that a conversion could not read.
 enum class NumberProblem { NoNumber, OutOfRange };
@@ -33,10 +35,10 @@ std::string explainNumberError(std::string_view message, std::string_view text, 
 bool isIntegerText(std::string_view text);
 
 // A float in the form users see: like printf's "%.20Lg".
-std::string formatFloat(long double number);
+std::string formatFloat(Float number);
 // A float in fixed notation with six decimals, like printf's "%Lf" (the
 // "func" conversion).
-std::string formatFloatFixed(long double number);
+std::string formatFloatFixed(Float number);
 // An integer in decimal with a leading "-" when negative.
 std::string formatInteger(int64_t number);
 

@@ -41,9 +41,9 @@ int64_t wrappingMultiply(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
 
-long double floatDivide(long double a, long double b) {
-    if (a == 0.0L || b == 0.0L)
-        return 0.0L;
+Float floatDivide(Float a, Float b) {
+    if (a == Float(0) || b == Float(0))
+        return Float(0);
     return a / b;
 }
 
@@ -115,19 +115,19 @@ Value applyOperator(const Value& left, const Value& right, Operator op) {
     // whose failure ends the run when both are unsuitable.
     case Operator::NotEqual: return truth(!valuesEqual(right, left));
     case Operator::Greater: {
-        const long double a = asFloat(left);
+        const Float a = asFloat(left);
         return truth(a > asFloat(right));
     }
     case Operator::GreaterEqual: {
-        const long double a = asFloat(left);
+        const Float a = asFloat(left);
         return truth(a >= asFloat(right));
     }
     case Operator::Less: {
-        const long double a = asFloat(left);
+        const Float a = asFloat(left);
         return truth(a < asFloat(right));
     }
     case Operator::LessEqual: {
-        const long double a = asFloat(left);
+        const Float a = asFloat(left);
         return truth(a <= asFloat(right));
     }
     case Operator::Add: {
@@ -139,7 +139,7 @@ Value applyOperator(const Value& left, const Value& right, Operator op) {
             return Value::string(std::move(joined));
         }
         if (eitherFloat(left, right)) {
-            const long double a = asFloat(left);
+            const Float a = asFloat(left);
             return Value::floating(a + asFloat(right));
         }
         const int64_t a = asInteger(left);
@@ -147,7 +147,7 @@ Value applyOperator(const Value& left, const Value& right, Operator op) {
     }
     case Operator::Subtract: {
         if (eitherFloat(left, right)) {
-            const long double a = asFloat(left);
+            const Float a = asFloat(left);
             return Value::floating(a - asFloat(right));
         }
         const int64_t a = asInteger(left);
@@ -158,7 +158,7 @@ Value applyOperator(const Value& left, const Value& right, Operator op) {
             // The count is the low 32 bits of the integer, as a signed number.
             return Value::string(repeatText(left.text.view(), static_cast<int32_t>(right.intValue)));
         if (eitherFloat(left, right)) {
-            const long double a = asFloat(left);
+            const Float a = asFloat(left);
             return Value::floating(a * asFloat(right));
         }
         const int64_t a = asInteger(left);
@@ -166,7 +166,7 @@ Value applyOperator(const Value& left, const Value& right, Operator op) {
     }
     case Operator::Divide: {
         if (eitherFloat(left, right)) {
-            const long double a = asFloat(left);
+            const Float a = asFloat(left);
             return Value::floating(floatDivide(a, asFloat(right)));
         }
         const int64_t a = asInteger(left);
@@ -208,7 +208,7 @@ bool valuesEqual(const Value& a, const Value& b) {
     }
     if (a.isNumeric() || b.isNumeric()) {
         // The right operand is converted first.
-        const long double right = asFloat(b);
+        const Float right = asFloat(b);
         return asFloat(a) == right;
     }
     // OPTIMIZATION: strings compare without rendering.

@@ -265,7 +265,7 @@ Value Value::string(Text content) {
     return result;
 }
 
-Value Value::floating(long double number) {
+Value Value::floating(Float number) {
     Value result;
     result.typeName = Tag::Float;
     result.floatValue = number;
@@ -297,7 +297,7 @@ void Value::reset() {
     typeName = Tag::Empty;
     text.clear();
     intValue = 0;
-    floatValue = 0.0L;
+    floatValue = Float(0);
     items.clear();
     attrs.clear();
     isMethod = false;
@@ -317,7 +317,7 @@ void Value::trim() {
     if (typeName != Tag::Integer)
         intValue = 0;
     if (typeName != Tag::Float)
-        floatValue = 0.0L;
+        floatValue = Float(0);
     if (typeName != Tag::List)
         items.clear();
     // The attribute Values a stale `attrs` points to may be the attributes of a

@@ -8,6 +8,7 @@
 #include "split/statements.h"
 #include "value/attributes.h"
 #include "value/cow.h"
+#include "value/float_type.h"
 #include "value/gc.h"
 #include "value/pool.h"
 #include "value/ref.h"
@@ -307,7 +308,7 @@ public:
     static Value string(std::string text);
     static Value string(Text text);
     static Value integer(int64_t number);
-    static Value floating(long double number);
+    static Value floating(Float number);
     static Value list();
     static Value function(Text source);
     static Value bytes(std::string data);
@@ -329,13 +330,13 @@ public:
     // Nothing in it but its tag and integer: setting those two makes it
     // exactly a fresh integer.
     [[gnu::always_inline]] bool holdsNoPayload() const {
-        return !isMethod && (!rare_ || rare_->empty()) && text.empty() && floatValue == 0.0L && items.empty() &&
+        return !isMethod && (!rare_ || rare_->empty()) && text.empty() && floatValue == Float(0) && items.empty() &&
                attrs.empty();
     }
     // A string with nothing else in it: what joining two strings gives.
     bool isPlainString() const {
         return typeName == Tag::String && !isMethod && (!rare_ || rare_->empty()) && intValue == 0 &&
-               floatValue == 0.0L && items.empty() && attrs.empty();
+               floatValue == Float(0) && items.empty() && attrs.empty();
     }
     bool isNumeric() const { return typeName == Tag::Integer || typeName == Tag::Float; }
 
@@ -363,7 +364,7 @@ private:
 
 public:
     // Last: its 16-byte alignment then costs no padding in between.
-    long double floatValue = 0.0L;
+    Float floatValue = Float(0);
 
     // The rare fields, writable: made on first use, copied first when shared.
     RareFields& rare();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/float_literal.h"
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "value/object_text.h"
 
 using namespace brix::value;
+using namespace brix::testsupport;
 using brix::encode::readClassSnapshot;
 
 namespace {
@@ -82,7 +85,7 @@ TEST_F(ClassSnapshot, WritesAttributesInByteWiseNameOrder) {
         {"nested object", attributes({{"inner", objectOf(attributes({{"x", heap(Value::integer(1))}}))}}),
          "C((inner C((x 1))))"},
         {"function and float",
-         attributes({{"f", heap(Value::function("{ end 1 }"))}, {"g", heap(Value::floating(0.5L))}}),
+         attributes({{"f", heap(Value::function("{ end 1 }"))}, {"g", heap(Value::floating(floatOf(0.5L)))}}),
          "C((f { end 1 }) (g 0.5))"},
         {"types without text", attributes({{"b", heap(Value::bytes("xy"))}, {"u", heap(Value())}}),
          "C((b ) (u ))"},

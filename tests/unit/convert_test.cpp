@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/float_literal.h"
+
 #include "support/builtin_calls.h"
 
 #include <cmath>
@@ -54,16 +56,16 @@ TEST(Convert, ToStringRendersEveryType) {
     const TextCase cases[] = {
         {"negative integer", Value::integer(-5), "-5"},
         {"largest integer", Value::integer(INT64_MAX), "9223372036854775807"},
-        {"whole float", Value::floating(100.0L), "100"},
-        {"half", Value::floating(0.5L), "0.5"},
-        {"third", Value::floating(1.0L / 3.0L), "0.33333333333333333334"},
+        {"whole float", Value::floating(floatOf(100.0L)), "100"},
+        {"half", Value::floating(floatOf(0.5L)), "0.5"},
+        {"third", Value::floating(floatOf(1.0L / 3.0L)), "0.33333333333333333334"},
         {"string", stringValue("a b"), "a b"},
         {"function source", Value::function("{ end 1 }"), "{ end 1 }"},
         {"empty list", Value::list(), "[]"},
         {"mixed list", listOf({Value::integer(1), stringValue("a"), listOf({Value::integer(2)})}), "[1, \"a\", [2]]"},
         {"empty string element", listOf({stringValue("")}), "[\"\"]"},
         {"quote not escaped", listOf({stringValue("a\"b")}), "[\"a\"b\"]"},
-        {"float and function elements", listOf({Value::floating(1.5L), Value::function("{x}")}), "[1.5, {x}]"},
+        {"float and function elements", listOf({Value::floating(floatOf(1.5L)), Value::function("{x}")}), "[1.5, {x}]"},
         {"element without text", listOf({Value::bytes("xy"), Value::integer(4)}), "[, 4]"},
         {"only element without text", listOf({Value::bytes("xy")}), "[]"},
         {"bytes", Value::bytes("xy"), ""},
@@ -91,14 +93,14 @@ TEST(Convert, ObjectsRenderAsTheirSnapshotText) {
 
 TEST(Convert, ToFuncIsTheProgrammersForm) {
     const TextCase cases[] = {
-        {"float with six decimals", Value::floating(1.5L), "1.500000"},
-        {"whole float", Value::floating(2.0L), "2.000000"},
+        {"float with six decimals", Value::floating(floatOf(1.5L)), "1.500000"},
+        {"whole float", Value::floating(floatOf(2.0L)), "2.000000"},
         {"integer", Value::integer(-7), "-7"},
         {"string", stringValue("x y"), "x y"},
         {"list, blank before comma", listOf({Value::integer(1), Value::integer(2)}), "[1 ,2]"},
         {"strings unquoted, nested list rendered", listOf({stringValue("a"), listOf({Value::integer(1), stringValue("b")})}),
          "[a ,[1, \"b\"]]"},
-        {"float element rendered, not fixed", listOf({Value::floating(1.5L)}), "[1.5]"},
+        {"float element rendered, not fixed", listOf({Value::floating(floatOf(1.5L))}), "[1.5]"},
         {"empty list", Value::list(), "[]"},
         {"object", object(), ""},
         {"bytes", Value::bytes("xy"), ""},
@@ -131,15 +133,15 @@ TEST(Convert, ToInteger) {
         {"integer unchanged", Value::integer(INT64_MIN), INT64_MIN},
         {"text with trailing letters", stringValue("12abc"), 12},
         {"negative text", stringValue(" -40"), -40},
-        {"float truncates toward zero", Value::floating(-3.9L), -3},
-        {"positive float", Value::floating(3.9L), 3},
-        {"largest 32-bit float", Value::floating(2147483647.9L), 2147483647},
-        {"smallest 32-bit float", Value::floating(-2147483648.9L), INT32_MIN},
-        {"just past 32 bits", Value::floating(2147483648.0L), INT32_MIN},
-        {"far past 32 bits", Value::floating(1e12L), INT32_MIN},
-        {"far below 32 bits", Value::floating(-1e12L), INT32_MIN},
-        {"infinity", Value::floating(std::numeric_limits<long double>::infinity()), INT32_MIN},
-        {"not a number", Value::floating(std::numeric_limits<long double>::quiet_NaN()), INT32_MIN},
+        {"float truncates toward zero", Value::floating(floatOf(-3.9L)), -3},
+        {"positive float", Value::floating(floatOf(3.9L)), 3},
+        {"largest 32-bit float", Value::floating(floatOf(2147483647.9L)), 2147483647},
+        {"smallest 32-bit float", Value::floating(floatOf(-2147483648.9L)), INT32_MIN},
+        {"just past 32 bits", Value::floating(floatOf(2147483648.0L)), INT32_MIN},
+        {"far past 32 bits", Value::floating(floatOf(1e12L)), INT32_MIN},
+        {"far below 32 bits", Value::floating(floatOf(-1e12L)), INT32_MIN},
+        {"infinity", Value::floating(floatOf(std::numeric_limits<long double>::infinity())), INT32_MIN},
+        {"not a number", Value::floating(floatOf(std::numeric_limits<long double>::quiet_NaN())), INT32_MIN},
         {"list counts as 0", listOf({Value::integer(5)}), 0},
         {"function counts as 0", Value::function("{ 5 }"), 0},
         {"bytes count as 0", Value::bytes("5"), 0},
@@ -175,7 +177,7 @@ struct FloatCase {
 
 TEST(Convert, ToFloat) {
     const FloatCase cases[] = {
-        {"float unchanged", Value::floating(-0.125L), -0.125L},
+        {"float unchanged", Value::floating(floatOf(-0.125L)), -0.125L},
         {"text with exponent", stringValue("2.5e3"), 2500.0L},
         {"integer text", stringValue("7"), 7.0L},
         {"integer", Value::integer(3), 3.0L},
@@ -188,8 +190,8 @@ TEST(Convert, ToFloat) {
     for (const auto& c : cases) {
         Value result = convert(c.input, Tag::Float);
         EXPECT_EQ(result.typeName, Tag::Float) << c.what;
-        EXPECT_EQ(result.floatValue, c.expected) << c.what;
-        EXPECT_EQ(asFloat(c.input), c.expected) << c.what;
+        EXPECT_EQ(result.floatValue, floatOf(c.expected)) << c.what;
+        EXPECT_EQ(asFloat(c.input), floatOf(c.expected)) << c.what;
     }
     // The largest integer is 2^63 - 1: exactly representable only with the
     // 64-bit significand of the extended format.
@@ -233,8 +235,8 @@ TEST(Convert, TargetsWithoutARuleChangeNothing) {
 TEST(Convert, TargetTextNamesTheSameConversion) {
     const Value input = stringValue("42");
     EXPECT_EQ(convert(input, "integer").intValue, 42);
-    EXPECT_EQ(convert(input, "float").floatValue, 42.0L);
-    EXPECT_EQ(convert(Value::floating(1.5L), "func").text.str(), "1.500000");
+    EXPECT_EQ(convert(input, "float").floatValue, floatOf(42.0L));
+    EXPECT_EQ(convert(Value::floating(floatOf(1.5L)), "func").text.str(), "1.500000");
     EXPECT_EQ(convert(Value::integer(3), "string").text.str(), "3");
     EXPECT_EQ(convert(input, "bytes").typeName, Tag::Bytes);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/float_literal.h"
+
 #include <stdexcept>
 #include <typeinfo>
 #include <string>
@@ -13,6 +15,7 @@
 #include "value/gc.h"
 
 using namespace brix::value;
+using namespace brix::testsupport;
 using brix::encode::readListText;
 using brix::encode::readLiteral;
 using brix::encode::writeListText;
@@ -70,11 +73,11 @@ TEST_F(ListText, WritesEveryElementType) {
         {"empty", {}, "()"},
         {"worked example",
          {heap(Value::integer(1)), heap(stringValue("a b")),
-          listOf({heap(Value::floating(2.5L)), heap(stringValue("x"))})},
+          listOf({heap(Value::floating(floatOf(2.5L))), heap(stringValue("x"))})},
          "(1 \"a b\" (2.5 \"x\"))"},
         {"numbers",
-         {heap(Value::integer(-12)), heap(Value::integer(5000000000)), heap(Value::floating(3.0L)),
-          heap(Value::floating(1e25L))},
+         {heap(Value::integer(-12)), heap(Value::integer(5000000000)), heap(Value::floating(floatOf(3.0L))),
+          heap(Value::floating(floatOf(1e25L)))},
          "(-12 5000000000 3 1e+25)"},
         {"strings unescaped",
          {heap(stringValue("say \"hi\"\n")), heap(stringValue(""))},
@@ -91,10 +94,10 @@ TEST_F(ListText, WritesEveryElementType) {
 }
 
 TEST_F(ListText, WritingLeavesTheElementsAlone) {
-    Ref<Value> number = heap(Value::floating(2.5L));
+    Ref<Value> number = heap(Value::floating(floatOf(2.5L)));
     writeListText({number});
     EXPECT_EQ(number->typeName, Tag::Float);
-    EXPECT_EQ(number->floatValue, 2.5L);
+    EXPECT_EQ(number->floatValue, floatOf(2.5L));
     EXPECT_TRUE(number->text.empty());
 }
 
@@ -126,7 +129,7 @@ TEST_F(ListText, ReadsEachKindOfLiteral) {
         EXPECT_EQ(value->typeName, c.tag) << c.token;
         EXPECT_EQ(value->text.str(), c.text) << c.token;
         EXPECT_EQ(value->intValue, c.integer) << c.token;
-        EXPECT_EQ(value->floatValue, c.floating) << c.token;
+        EXPECT_EQ(value->floatValue, floatOf(c.floating)) << c.token;
     }
 }
 
@@ -212,7 +215,7 @@ TEST_F(ListText, RoundTripsStringsThatSurviveTheSplitter) {
 }
 
 TEST_F(ListText, RoundTripsNumbersAsTheyRender) {
-    Elements back = readListText(writeListText({heap(Value::floating(3.0L)), heap(Value::floating(2.5L)),
+    Elements back = readListText(writeListText({heap(Value::floating(floatOf(3.0L))), heap(Value::floating(floatOf(2.5L))),
                                                 heap(Value::integer(-7)), heap(Value::bytes("x"))}));
     ASSERT_EQ(back.size(), 4u);
     EXPECT_EQ(back[0].box()->typeName, Tag::Integer); // 3.0 is written "3"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/float_literal.h"
+
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -9,6 +11,7 @@
 #include "value/numbers.h"
 
 using namespace brix::value;
+using namespace brix::testsupport;
 
 namespace {
 
@@ -85,24 +88,24 @@ TEST(TextToFloat, ReadsLikeStrtold) {
         {"1e4000", 1e4000L}, // beyond double, within the extended format
     };
     for (const auto& c : cases)
-        EXPECT_EQ(textToFloat(c.text), c.expected) << "text: " << c.text;
+        EXPECT_EQ(textToFloat(c.text), floatOf(c.expected)) << "text: " << c.text;
 }
 
 TEST(TextToFloat, InfinityAndNan) {
-    EXPECT_EQ(textToFloat("inf"), std::numeric_limits<long double>::infinity());
-    EXPECT_EQ(textToFloat("-Infinity"), -std::numeric_limits<long double>::infinity());
-    EXPECT_TRUE(std::isnan(textToFloat("nan")));
+    EXPECT_EQ(textToFloat("inf"), floatOf(std::numeric_limits<long double>::infinity()));
+    EXPECT_EQ(textToFloat("-Infinity"), floatOf(-std::numeric_limits<long double>::infinity()));
+    EXPECT_TRUE(isNan(textToFloat("nan")));
 }
 
 TEST(TextToFloat, LongTextIsRead) {
     // Past the short stack buffer.
     const std::string text = std::string(100, ' ') + "1" + std::string(100, '0');
-    EXPECT_EQ(textToFloat(text), 1e100L);
+    EXPECT_EQ(textToFloat(text), floatOf(1e100L));
 }
 
 TEST(TextToFloat, StopsAtTheEndOfTheView) {
     const std::string whole = "1.5e3";
-    EXPECT_EQ(textToFloat(std::string_view(whole).substr(0, 3)), 1.5L);
+    EXPECT_EQ(textToFloat(std::string_view(whole).substr(0, 3)), floatOf(1.5L));
 }
 
 TEST(TextToFloat, NoNumberIsInvalidArgument) {
@@ -168,8 +171,8 @@ TEST(FormatFloat, GeneralNotationWithTwentyDigits) {
         {-std::numeric_limits<long double>::infinity(), "-inf"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatFloat(c.number), c.expected) << "expected: " << c.expected;
-    EXPECT_EQ(formatFloat(std::numeric_limits<long double>::quiet_NaN()), "nan");
+        EXPECT_EQ(formatFloat(floatOf(c.number)), c.expected) << "expected: " << c.expected;
+    EXPECT_EQ(formatFloat(floatOf(std::numeric_limits<long double>::quiet_NaN())), "nan");
 }
 
 TEST(FormatFloatFixed, SixDecimals) {
@@ -185,12 +188,12 @@ TEST(FormatFloatFixed, SixDecimals) {
         {1e25L, "10000000000000000000000000.000000"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatFloatFixed(c.number), c.expected) << "expected: " << c.expected;
+        EXPECT_EQ(formatFloatFixed(floatOf(c.number)), c.expected) << "expected: " << c.expected;
 }
 
 TEST(FormatFloatFixed, HugeNumbersAreWrittenInFull) {
     // Thousands of digits: more than any fixed buffer would hold.
-    const std::string text = formatFloatFixed(std::numeric_limits<long double>::max());
+    const std::string text = formatFloatFixed(floatOf(std::numeric_limits<long double>::max()));
     EXPECT_GT(text.size(), 4900u);
     EXPECT_EQ(text.substr(0, 5), "11897");
     EXPECT_EQ(text.substr(text.size() - 7), ".000000");

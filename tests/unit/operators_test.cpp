@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/float_literal.h"
+
 #include "support/builtin_calls.h"
 
 #include <cmath>
@@ -42,7 +44,7 @@ void expectCases(std::initializer_list<OperatorCase> cases) {
     }
 }
 
-const Value nan = Value::floating(std::numeric_limits<long double>::quiet_NaN());
+const Value nan = Value::floating(floatOf(std::numeric_limits<long double>::quiet_NaN()));
 
 TEST(Operators, Addition) {
     expectCases({
@@ -51,8 +53,8 @@ TEST(Operators, Addition) {
         {stringValue("5"), "+", Value::integer(1), Value::integer(6)},
         // Neither operand is a float, so both are read as integers.
         {stringValue("1.5"), "+", Value::integer(1), Value::integer(2)},
-        {Value::floating(1.5L), "+", stringValue("2"), Value::floating(3.5L)},
-        {Value::integer(2), "+", Value::floating(0.25L), Value::floating(2.25L)},
+        {Value::floating(floatOf(1.5L)), "+", stringValue("2"), Value::floating(floatOf(3.5L))},
+        {Value::integer(2), "+", Value::floating(floatOf(0.25L)), Value::floating(floatOf(2.25L))},
         {Value::integer(INT64_MAX), "+", Value::integer(1), Value::integer(INT64_MIN)},
         {Value::integer(INT64_MIN), "+", Value::integer(-1), Value::integer(INT64_MAX)},
         // Values without a number count as 0.
@@ -66,11 +68,11 @@ TEST(Operators, SubtractionAndMultiplication) {
         {Value::integer(5), "-", Value::integer(7), Value::integer(-2)},
         {Value::integer(INT64_MIN), "-", Value::integer(1), Value::integer(INT64_MAX)},
         {stringValue("10"), "-", stringValue("4"), Value::integer(6)},
-        {Value::floating(1.0L), "-", Value::integer(3), Value::floating(-2.0L)},
+        {Value::floating(floatOf(1.0L)), "-", Value::integer(3), Value::floating(floatOf(-2.0L))},
         {Value::integer(6), "*", Value::integer(7), Value::integer(42)},
         {Value::integer(INT64_MAX), "*", Value::integer(2), Value::integer(-2)},
         {Value::integer(INT64_MIN), "*", Value::integer(-1), Value::integer(INT64_MIN)},
-        {Value::floating(1.5L), "*", Value::integer(2), Value::floating(3.0L)},
+        {Value::floating(floatOf(1.5L)), "*", Value::integer(2), Value::floating(floatOf(3.0L))},
         {stringValue("3"), "*", stringValue("4"), Value::integer(12)},
     });
 }
@@ -88,7 +90,7 @@ TEST(Operators, RepeatingText) {
         {stringValue("2"), "*", stringValue("3"), Value::integer(6)},
     });
     EXPECT_THROW(applyOperator(Value::integer(3), stringValue("ab"), "*"), std::invalid_argument);
-    EXPECT_THROW(applyOperator(stringValue("ab"), Value::floating(2.0L), "*"), std::invalid_argument);
+    EXPECT_THROW(applyOperator(stringValue("ab"), Value::floating(floatOf(2.0L)), "*"), std::invalid_argument);
 }
 
 TEST(Operators, Division) {
@@ -102,19 +104,19 @@ TEST(Operators, Division) {
         {Value::integer(7), "/", Value::integer(-1), Value::integer(-7)},
         // The one quotient that does not fit wraps to itself.
         {Value::integer(INT64_MIN), "/", Value::integer(-1), Value::integer(INT64_MIN)},
-        {Value::floating(7.0L), "/", Value::integer(0), Value::floating(0.0L)},
-        {Value::integer(0), "/", Value::floating(2.0L), Value::floating(0.0L)},
-        {Value::integer(1), "/", Value::floating(4.0L), Value::floating(0.25L)},
+        {Value::floating(floatOf(7.0L)), "/", Value::integer(0), Value::floating(floatOf(0.0L))},
+        {Value::integer(0), "/", Value::floating(floatOf(2.0L)), Value::floating(floatOf(0.0L))},
+        {Value::integer(1), "/", Value::floating(floatOf(4.0L)), Value::floating(floatOf(0.25L))},
         {stringValue("9"), "/", stringValue("2"), Value::integer(4)},
     });
-    const Value infinite = applyOperator(Value::floating(std::numeric_limits<long double>::max()),
-                                         Value::floating(0.5L), "/");
-    EXPECT_TRUE(std::isinf(infinite.floatValue));
+    const Value infinite = applyOperator(Value::floating(floatOf(std::numeric_limits<long double>::max())),
+                                         Value::floating(floatOf(0.5L)), "/");
+    EXPECT_TRUE(isInfinite(infinite.floatValue));
 }
 
 TEST(Operators, Comparisons) {
     expectCases({
-        {Value::integer(2), ">", Value::floating(1.5L), Value::integer(1)},
+        {Value::integer(2), ">", Value::floating(floatOf(1.5L)), Value::integer(1)},
         // Numeric, not textual.
         {stringValue("10"), ">", stringValue("9"), Value::integer(1)},
         {Value::integer(1), ">", Value::integer(1), Value::integer(0)},
@@ -146,7 +148,7 @@ TEST(Operators, LogicalOperatorsShortCircuit) {
         {Value::integer(0), "or", Value::integer(0), Value::integer(0)},
         {Value::integer(0), "or", Value::integer(-3), Value::integer(1)},
         // A float is truncated first: 0.5 counts as false.
-        {Value::floating(0.5L), "and", Value::integer(1), Value::integer(0)},
+        {Value::floating(floatOf(0.5L)), "and", Value::integer(1), Value::integer(0)},
         {stringValue("7"), "or", Value::integer(0), Value::integer(1)},
     });
     EXPECT_THROW(applyOperator(Value::integer(1), stringValue("x"), "and"), std::invalid_argument);
@@ -159,7 +161,7 @@ TEST(Operators, Equality) {
     expectCases({
         {stringValue("y"), "==", stringValue("y"), Value::integer(1)},
         {stringValue("y"), "==", stringValue("z"), Value::integer(0)},
-        {Value::integer(1), "==", Value::floating(1.0L), Value::integer(1)},
+        {Value::integer(1), "==", Value::floating(floatOf(1.0L)), Value::integer(1)},
         {stringValue("2"), "==", Value::integer(2), Value::integer(1)},
         {stringValue(" 2.0x"), "==", Value::integer(2), Value::integer(1)},
         {oneTwo, "==", otherOneTwo, Value::integer(1)},
@@ -170,7 +172,7 @@ TEST(Operators, Equality) {
         {Value(), "==", stringValue(""), Value::integer(1)},
         {nan, "==", nan, Value::integer(0)},
         {stringValue("y"), "!=", stringValue("z"), Value::integer(1)},
-        {Value::integer(3), "!=", Value::floating(3.0L), Value::integer(0)},
+        {Value::integer(3), "!=", Value::floating(floatOf(3.0L)), Value::integer(0)},
         {nan, "!=", nan, Value::integer(1)},
     });
 }
@@ -206,7 +208,7 @@ TEST(Operators, Range) {
         {Value::integer(3), ":", Value::integer(-1), listOf({Value::integer(3), Value::integer(-1)})},
         {Value::integer(-3), ":", Value::integer(-1),
          listOf({Value::integer(-3), Value::integer(-1), Value::integer(-3), Value::integer(-2)})},
-        {stringValue("1"), ":", Value::floating(3.7L), listOf({Value::integer(1), Value::integer(2)})},
+        {stringValue("1"), ":", Value::floating(floatOf(3.7L)), listOf({Value::integer(1), Value::integer(2)})},
         // Both ends are the low 32 bits of the integers.
         {Value::integer((int64_t{1} << 32) + 1), ":", Value::integer((int64_t{1} << 32) + 3),
          listOf({Value::integer(1), Value::integer(2)})},
@@ -300,7 +302,7 @@ TEST(Operators, EveryOperatorIsRecognised) {
 
 TEST(Operators, OperandsAreNotChanged) {
     const Value left = stringValue("12");
-    const Value right = Value::floating(0.5L);
+    const Value right = Value::floating(floatOf(0.5L));
     applyOperator(left, right, "+");
     applyOperator(left, right, ":");
     EXPECT_EQ(left.typeName, Tag::String);
@@ -400,9 +402,9 @@ TEST(IntegerShortcut, GivesWhatTheGeneralOperatorGives) {
 
 TEST(IntegerShortcut, StepsAsideForOtherOperandsAndOperators) {
     int64_t quick = 42;
-    EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::floating(1.5L), Operator::Add, quick));
+    EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::floating(floatOf(1.5L)), Operator::Add, quick));
     EXPECT_FALSE(applyIntegerOperator(Value::string(std::string("1")), Value::integer(1), Operator::Equal, quick));
-    EXPECT_FALSE(applyIntegerOperator(Value::integer(6), Value::floating(3.0L), Operator::Divide, quick));
+    EXPECT_FALSE(applyIntegerOperator(Value::integer(6), Value::floating(floatOf(3.0L)), Operator::Divide, quick));
     EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::integer(0), Operator::Range, quick));
     EXPECT_FALSE(applyIntegerOperator(Value::integer(1), Value::integer(0), Operator::Attribute, quick));
     EXPECT_EQ(quick, 42);

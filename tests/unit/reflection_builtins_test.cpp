@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/float_literal.h"
+
 #include "support/builtin_calls.h"
 
 #include <algorithm>
@@ -135,7 +137,7 @@ TEST(ReflectionBuiltins, SetArgMapReplacesTheParameterNames) {
 
     // The names are the elements' texts.
     const Value numbered =
-        builtinSetArgMap(callWith({Value::function("{ }"), listOf({Value::integer(3), Value::floating(0.5L)})}));
+        builtinSetArgMap(callWith({Value::function("{ }"), listOf({Value::integer(3), Value::floating(floatOf(0.5L))})}));
     EXPECT_EQ(numbered.argNames().get(), (std::vector<std::string>{"3", "0.5"}));
 
     // An empty list gives back the default names.
@@ -240,7 +242,7 @@ TEST(ReflectionBuiltins, UsedMemoryIsTheLengthOfTheText) {
         {Value::integer(12345), 5},
         {stringValue(""), 0},
         {stringValue("\xc3\xa9"), 2},
-        {Value::floating(1.5L), 3},
+        {Value::floating(floatOf(1.5L)), 3},
         {listOf({Value::integer(1), stringValue("a")}), 8}, // [1, "a"]
         {Value::function("{ end 1 }"), 9},
         {Value::bytes("abc"), 0},

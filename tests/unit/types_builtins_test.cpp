@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/float_literal.h"
+
 #include "support/builtin_calls.h"
 
 #include <initializer_list>
@@ -25,7 +27,7 @@ std::string describe(const Value& value) {
 
 TEST(TypeBuiltins, ConversionsMatchTurn) {
     const Value inputs[] = {
-        Value::integer(-5),     Value::floating(1.5L),   stringValue("42"), stringValue("abc"),
+        Value::integer(-5),     Value::floating(floatOf(1.5L)),   stringValue("42"), stringValue("abc"),
         listOf({stringValue("a"), Value::integer(1)}), Value::function("{ end 1 }"), Value::bytes("xy"), Value(),
     };
     const struct {
@@ -52,7 +54,7 @@ TEST(TypeBuiltins, NumberConversions) {
     } cases[] = {
         {stringValue("12abc"), 12, 12.0L},
         {stringValue("2.5e3"), 2, 2500.0L},
-        {Value::floating(-3.9L), -3, -3.9L},
+        {Value::floating(floatOf(-3.9L)), -3, -3.9L},
         {Value::integer(7), 7, 7.0L},
         {listOf({Value::integer(1)}), 0, 0.0L},
     };
@@ -63,8 +65,8 @@ TEST(TypeBuiltins, NumberConversions) {
         EXPECT_EQ(builtinTurn(callWith({c.input, stringValue("integer")})).intValue, c.integer) << describe(c.input);
         const Value floating = builtinFloat(callWith({c.input}));
         EXPECT_EQ(floating.typeName, Tag::Float) << describe(c.input);
-        EXPECT_EQ(floating.floatValue, c.floating) << describe(c.input);
-        EXPECT_EQ(builtinTurn(callWith({c.input, stringValue("float")})).floatValue, c.floating)
+        EXPECT_EQ(floating.floatValue, floatOf(c.floating)) << describe(c.input);
+        EXPECT_EQ(builtinTurn(callWith({c.input, stringValue("float")})).floatValue, floatOf(c.floating))
             << describe(c.input);
     }
     EXPECT_THROW(builtinInt(callWith({stringValue("x")})), std::invalid_argument);
@@ -72,7 +74,7 @@ TEST(TypeBuiltins, NumberConversions) {
 }
 
 TEST(TypeBuiltins, TheFuncFormIsAString) {
-    const Value result = builtinFunc(callWith({Value::floating(1.5L)}));
+    const Value result = builtinFunc(callWith({Value::floating(floatOf(1.5L))}));
     EXPECT_EQ(result.typeName, Tag::String);
     EXPECT_EQ(result.text.str(), "1.500000");
     EXPECT_EQ(builtinFunc(callWith({listOf({Value::integer(1), Value::integer(2)})})).text.str(), "[1 ,2]");
@@ -149,7 +151,7 @@ TEST(TypeBuiltins, TypeofGivesTheTagAsStored) {
     } cases[] = {
         {Value::integer(5), "integer"},
         {stringValue("5"), "string"},
-        {Value::floating(5.0L), "float"},
+        {Value::floating(floatOf(5.0L)), "float"},
         {Value::list(), "list"},
         {Value::function("{ }"), "func"},
         {object, "scaffold"},
@@ -177,7 +179,7 @@ TEST(TypeBuiltins, ChrMakesOneByte) {
         {Value::integer(255), "\xff"},
         {Value::integer(INT64_MIN + 66), "B"},
         {stringValue("66"), "B"},
-        {Value::floating(67.9L), "C"},
+        {Value::floating(floatOf(67.9L)), "C"},
     };
     for (const auto& c : cases) {
         const Value result = builtinChr(callWith({c.input}));
@@ -285,7 +287,7 @@ TEST(TypeBuiltins, FailedConversionsExplainTheText) {
 
 // Values that are not text convert without a message of their own.
 TEST(TypeBuiltins, ConversionsOfNonTextAreUnchanged) {
-    EXPECT_EQ(builtinInt(callWith({Value::floating(2.5L)})).intValue, 2);
+    EXPECT_EQ(builtinInt(callWith({Value::floating(floatOf(2.5L))})).intValue, 2);
     EXPECT_EQ(builtinTurn(callWith({Value::integer(7), stringValue("nosuchtype")})).intValue, 7);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/float_literal.h"
+
 #include "support/builtin_calls.h"
 
 #include <initializer_list>
@@ -22,7 +24,7 @@ TEST(ValueLifeCycle, AFreshValueIsUnspecifiedAndEmpty) {
     EXPECT_EQ(render(fresh), "");
     EXPECT_TRUE(fresh.text.empty());
     EXPECT_EQ(fresh.intValue, 0);
-    EXPECT_EQ(fresh.floatValue, 0.0L);
+    EXPECT_EQ(fresh.floatValue, floatOf(0.0L));
     EXPECT_TRUE(fresh.items.empty());
     EXPECT_TRUE(fresh.attrs.empty());
     EXPECT_TRUE(fresh.byteData().get().empty());
@@ -129,7 +131,7 @@ TEST(ValueLifeCycle, ResetEmptiesEverythingButTheClassCache) {
     value.rare().argNames.mutate() = {"x"};
     value.rare().byteData.mutate() = "b";
     value.intValue = 3;
-    value.floatValue = 1.5L;
+    value.floatValue = floatOf(1.5L);
     value.items.mutate().push_back(element);
     value.attrs.set(intern("a"), attribute);
     value.isMethod = true;
@@ -145,7 +147,7 @@ TEST(ValueLifeCycle, ResetEmptiesEverythingButTheClassCache) {
     EXPECT_TRUE(value.argNames().get().empty());
     EXPECT_TRUE(value.byteData().get().empty());
     EXPECT_EQ(value.intValue, 0);
-    EXPECT_EQ(value.floatValue, 0.0L);
+    EXPECT_EQ(value.floatValue, floatOf(0.0L));
     EXPECT_TRUE(value.items.empty());
     EXPECT_TRUE(value.attrs.empty());
     EXPECT_FALSE(value.isMethod);
@@ -164,7 +166,7 @@ Value everyPayload(Tag tag) {
     value.typeName = tag;
     value.text = Text("text");
     value.intValue = 7;
-    value.floatValue = 2.5L;
+    value.floatValue = floatOf(2.5L);
     value.rare().byteData.mutate() = "bytes";
     value.items.mutate().push_back(Value::createCopy(Value::integer(1)));
     value.attrs.set(intern("a"), Value::createCopy(Value::integer(2)));
@@ -200,7 +202,7 @@ TEST(ValueLifeCycle, TrimKeepsOnlyThePayloadOfTheTag) {
         const std::string tag(tagText(c.tag));
         EXPECT_EQ(!value.text.empty(), c.text) << tag;
         EXPECT_EQ(value.intValue != 0, c.integer) << tag;
-        EXPECT_EQ(value.floatValue != 0.0L, c.floating) << tag;
+        EXPECT_EQ(value.floatValue != floatOf(0.0L), c.floating) << tag;
         EXPECT_EQ(!value.byteData().get().empty(), c.bytes) << tag;
         EXPECT_EQ(!value.items.empty(), c.items) << tag;
         EXPECT_EQ(!value.attrs.empty(), c.attrs) << tag;
@@ -244,14 +246,14 @@ TEST(ValueLifeCycle, MakersSetTagAndPayload) {
     EXPECT_EQ(stringValue("s").text.str(), "s");
     EXPECT_EQ(Value::string(Text("t")).typeName, Tag::String);
     EXPECT_EQ(Value::integer(-3).intValue, -3);
-    EXPECT_EQ(Value::floating(0.25L).floatValue, 0.25L);
+    EXPECT_EQ(Value::floating(floatOf(0.25L)).floatValue, floatOf(0.25L));
     EXPECT_EQ(Value::list().typeName, Tag::List);
     EXPECT_EQ(Value::function("{ }").typeName, Tag::Func);
     EXPECT_EQ(Value::bytes("ab").byteData().get(), "ab");
     const Ref<Value> heap = Value::createCopy(Value::integer(8));
     EXPECT_EQ(heap->intValue, 8);
     EXPECT_TRUE(Value::integer(1).isNumeric());
-    EXPECT_TRUE(Value::floating(1).isNumeric());
+    EXPECT_TRUE(Value::floating(floatOf(1)).isNumeric());
     EXPECT_FALSE(stringValue("1").isNumeric());
 }
 
