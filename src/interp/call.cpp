@@ -73,7 +73,10 @@ template <class Names>
 void splitArguments(PreparedCall& prepared) {
     if (!prepared.argumentsSplit) {
         prepared.arguments = splitTokens(prepared.argumentText);
-        prepared.argumentForms.assign(prepared.arguments.size(), nullptr);
+        prepared.argumentCount = static_cast<uint32_t>(prepared.arguments.size());
+        prepared.argumentForms.assign(prepared.argumentCount, nullptr);
+        prepared.argumentIntegers.assign(prepared.argumentCount, FrameInteger());
+        prepared.argumentRunIntegers.assign(prepared.argumentCount, RunInteger());
         prepared.argumentsSplit = true;
     }
 }
@@ -160,14 +163,12 @@ Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& sou
 template <class Names>
 [[gnu::always_inline]] inline IntegerCode<Names>& argumentIntegerCode(PreparedCall& prepared, size_t index,
                                                                       const PreparedExpression& form) {
-    std::vector<IntegerCode<Names>>* codes;
+    IntegerCode<Names>* codes;
     if constexpr (std::is_same_v<Names, CallFrame>)
-        codes = &prepared.argumentIntegers;
+        codes = prepared.argumentIntegers.data();
     else
-        codes = &prepared.argumentRunIntegers;
-    if (codes->size() != prepared.arguments.size())
-        codes->assign(prepared.arguments.size(), IntegerCode<Names>());
-    IntegerCode<Names>& code = (*codes)[index];
+        codes = prepared.argumentRunIntegers.data();
+    IntegerCode<Names>& code = codes[index];
     if (!code.run)
         code = integerCodeOf<Names>(form);
     return code;
@@ -193,7 +194,7 @@ template <class Names>
     CallFrame frame(&caller);
     if (prepared.hasArguments) {
         splitArguments(prepared);
-        for (size_t index = 0; index < prepared.arguments.size(); ++index) {
+        for (uint32_t index = 0; index < prepared.argumentCount; ++index) {
             // An argument that is a plain integer, computed without running
             // code, is the fresh integer copying it would give.
             const PreparedExpression& form = argumentForm(prepared, index);

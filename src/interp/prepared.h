@@ -178,11 +178,13 @@ public:
     value::Text argumentText;
     bool argumentsSplit = false;
     std::vector<value::Text> arguments; // split when the call first needs them
+    uint32_t argumentCount = 0;         // how many, once split
     // The prepared form of each argument, taken when it is first evaluated
     // (kept by the argument's own text, which this call keeps).
     std::vector<const PreparedExpression*> argumentForms;
     // The integer code of each argument, for calls made in call frames and
-    // in runs, worked out when first needed.
+    // in runs, worked out when first needed (one for each argument once the
+    // arguments are split).
     std::vector<FrameInteger> argumentIntegers;
     std::vector<RunInteger> argumentRunIntegers;
     bool hasVariableList = false;
