@@ -42,6 +42,26 @@ void stepAssignInteger(RunStep& step, Frame& frame) {
     assignTail(statement, namesOf(frame), *target, frame.id);
 }
 
+// A plain assignment of a braced block ("f = { ... }"): the function it
+// makes goes into the target, as assignTail would put it there.
+void stepAssignFunction(RunStep& step, Frame& frame) {
+    const PreparedStatement& statement = *step.statement;
+    Ref<Value> target = frame.findOrCreate(statement.names[0], statement.target);
+    *target = Value::function(*step.block);
+    noteStale(*target, frame.id);
+}
+
+// The braced block an expression consists of, or null.
+const Text* loneBlock(const PreparedExpression& expression) {
+    if (expression.stages.size() != 1)
+        return nullptr;
+    const Stage& stage = expression.stages[0];
+    if (!stage.endsAfterX || stage.negated || stage.xIsZero)
+        return nullptr;
+    const Operand& item = expression.operands[stage.x];
+    return item.kind == OperandKind::Block ? &item.token : nullptr;
+}
+
 // Works out a statement's step; false while its parts are not prepared.
 bool workOut(RunStep& step) {
     const PreparedStatement& statement = *step.statement;
@@ -52,6 +72,12 @@ bool workOut(RunStep& step) {
     if (!prepared)
         return false;
     const auto& expression = *static_cast<const PreparedExpression*>(prepared);
+    if (const Text* block = loneBlock(expression); block && statement.tokens[1].size() == 1) {
+        step.hold = Ref<TextAnnotation>(prepared);
+        step.block = block;
+        step.run = stepAssignFunction;
+        return true;
+    }
     // Only an expression that may give an integer gets the integer way.
     using State = PreparedExpression::IntegerFormState;
     if (!expression.integerCandidate && expression.integerForm != State::Built)

@@ -28,6 +28,8 @@ struct RunStep {
     char op = 0;
     // The right-hand side's prepared expression, kept with the step.
     value::Ref<value::TextAnnotation> hold;
+    // A plain assignment of a braced block: the block, made a function.
+    const value::Text* block = nullptr;
 };
 
 // The steps of a block run by the engine, one per statement, kept with its
