@@ -174,17 +174,6 @@ template <class Names>
     return code;
 }
 
-// The call an argument consists of, or null: a lone call or bracket fetch.
-inline const Operand* loneCall(const PreparedExpression& form) {
-    if (form.stages.size() != 1)
-        return nullptr;
-    const Stage& stage = form.stages[0];
-    if (!stage.endsAfterX || stage.negated || stage.xIsZero)
-        return nullptr;
-    const Operand& item = form.operands[stage.x];
-    return item.kind == OperandKind::Call || item.kind == OperandKind::BracketFetch ? &item : nullptr;
-}
-
 // A call of a function whose prepared body rebinds no name, without a
 // variable list: the arguments go straight into its call frame.
 template <class Names>
@@ -210,7 +199,7 @@ template <class Names>
             }
             if (isInteger) {
                 frame.bindIntegerArgument(argumentNameFor(argNames, index), number, argNames.empty());
-            } else if (const Operand* inner = loneCall(form)) {
+            } else if (const Operand* inner = form.loneCall()) {
                 // OPTIMIZATION: the result of a call is a fresh Value the
                 // argument takes over; a plain integer stays a number.
                 Value result;

@@ -124,6 +124,22 @@ public:
     mutable std::vector<IntegerNode> integerNodes; // the root is the last
     // The sub-expressions the form reads through, kept alive with it.
     mutable std::vector<value::Ref<value::TextAnnotation>> integerParts;
+
+    // The one operand the expression consists of (one stage, not negated,
+    // no operator), or null.
+    const Operand* loneOperand() const {
+        if (stages.size() != 1)
+            return nullptr;
+        const Stage& stage = stages[0];
+        if (!stage.endsAfterX || stage.negated || stage.xIsZero)
+            return nullptr;
+        return &operands[stage.x];
+    }
+    // The call or bracket fetch the expression consists of, or null.
+    const Operand* loneCall() const {
+        const Operand* item = loneOperand();
+        return item && (item->kind == OperandKind::Call || item->kind == OperandKind::BracketFetch) ? item : nullptr;
+    }
 };
 
 enum class Keyword : uint8_t { Compare, Each, Until, End, Add, Remove, List, Where, Index, Exec, Also, Class, Delete };

@@ -51,15 +51,16 @@ void stepAssignFunction(RunStep& step, Frame& frame) {
     noteStale(*target, frame.id);
 }
 
-// The braced block an expression consists of, or null.
-const Text* loneBlock(const PreparedExpression& expression) {
-    if (expression.stages.size() != 1)
-        return nullptr;
-    const Stage& stage = expression.stages[0];
-    if (!stage.endsAfterX || stage.negated || stage.xIsZero)
-        return nullptr;
-    const Operand& item = expression.operands[stage.x];
-    return item.kind == OperandKind::Block ? &item.token : nullptr;
+// An assignment of a call's result ("x += $f$(1)"): the call writes its
+// result straight into a temporary, which then goes into the target as
+// assignTail would put it there (such a right-hand side never gives an
+// integer without running code).
+void stepAssignCall(RunStep& step, Frame& frame) {
+    const PreparedStatement& statement = *step.statement;
+    Ref<Value> target = frame.findOrCreate(statement.names[0], statement.target);
+    Value result;
+    callInto(step.call->token, step.call->preparedCall, frame, result);
+    assignResult(statement.tokens[1].str(), std::move(result), *target, frame.id);
 }
 
 // Works out a statement's step; false while its parts are not prepared.
@@ -72,10 +73,17 @@ bool workOut(RunStep& step) {
     if (!prepared)
         return false;
     const auto& expression = *static_cast<const PreparedExpression*>(prepared);
-    if (const Text* block = loneBlock(expression); block && statement.tokens[1].size() == 1) {
+    if (const Operand* item = expression.loneOperand();
+        item && item->kind == OperandKind::Block && statement.tokens[1].size() == 1) {
         step.hold = Ref<TextAnnotation>(prepared);
-        step.block = block;
+        step.block = &item->token;
         step.run = stepAssignFunction;
+        return true;
+    }
+    if (const Operand* call = expression.loneCall()) {
+        step.hold = Ref<TextAnnotation>(prepared);
+        step.call = call;
+        step.run = stepAssignCall;
         return true;
     }
     // Only an expression that may give an integer gets the integer way.

@@ -9,6 +9,7 @@ namespace brix::interp {
 
 class Frame;
 class PreparedBlock;
+struct Operand;
 struct PreparedStatement;
 
 // One statement of a block, worked out for its runs in a run's frame (see
@@ -30,6 +31,8 @@ struct RunStep {
     value::Ref<value::TextAnnotation> hold;
     // A plain assignment of a braced block: the block, made a function.
     const value::Text* block = nullptr;
+    // An assignment of a lone call's result: the call.
+    const Operand* call = nullptr;
 };
 
 // The steps of a block run by the engine, one per statement, kept with its
