@@ -10,6 +10,7 @@
 
 #include "value/extended.h"
 #include "value/extended_round.h"
+#include "value/numbers.h"
 
 namespace brix::value {
 
@@ -177,7 +178,6 @@ private:
 
 // ---- Reading --------------------------------------------------------------
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -460,14 +460,8 @@ bool specialText(Extended number, std::string& out) {
 } // namespace
 
 ParsedExtended parseExtended(std::string_view text) {
-    size_t index = 0;
-    while (index < text.size() && isSpace(text[index]))
-        ++index;
-    bool negative = false;
-    if (index < text.size() && (text[index] == '+' || text[index] == '-')) {
-        negative = text[index] == '-';
-        ++index;
-    }
+    bool negative;
+    size_t index = numberStart(text, negative);
     ParsedExtended result;
     if (startsWithWord(text, index, "inf")) {
         result.value = Extended::fromBits(negative ? 0xffff : 0x7fff, integerBit);

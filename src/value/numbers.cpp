@@ -15,9 +15,6 @@ namespace brix::value {
 
 namespace {
 
-// The white space strtol and strtold skip in the "C" locale.
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 #if !BRIX_SOFT_FLOAT
@@ -80,14 +77,8 @@ std::string explainNumberError(std::string_view message, std::string_view text, 
 }
 
 int32_t textToInteger(std::string_view text) {
-    size_t index = 0;
-    while (index < text.size() && isSpace(text[index]))
-        ++index;
-    bool negative = false;
-    if (index < text.size() && (text[index] == '+' || text[index] == '-')) {
-        negative = text[index] == '-';
-        ++index;
-    }
+    bool negative;
+    size_t index = numberStart(text, negative);
     if (index == text.size() || !isDigit(text[index]))
         throw std::invalid_argument(explainNumberError("stoi", text, NumberProblem::NoNumber));
     // The magnitude saturates just past the 32-bit range, so no digit count

@@ -30,6 +30,20 @@ enum class NumberProblem { NoNumber, OutOfRange };
 // as in: stoi: "ten" is not a whole number.
 std::string explainNumberError(std::string_view message, std::string_view text, NumberProblem problem);
 
+// Where a number starts in `text`, as strtol and strtold find it: past the
+// white space of the "C" locale and an optional sign ("-" sets `negative`).
+inline size_t numberStart(std::string_view text, bool& negative) {
+    size_t index = 0;
+    while (index < text.size() && (text[index] == ' ' || (text[index] >= '\t' && text[index] <= '\r')))
+        ++index;
+    negative = false;
+    if (index < text.size() && (text[index] == '+' || text[index] == '-')) {
+        negative = text[index] == '-';
+        ++index;
+    }
+    return index;
+}
+
 // True when the text is an optional "-" followed by one or more digits and
 // nothing else: the form of an integer literal.
 bool isIntegerText(std::string_view text);
