@@ -16,56 +16,63 @@ namespace {
 struct BuiltinEntry {
     const char* name;
     BuiltinFn native;
+    // The arguments it reads ("arg0" on), when they are all it reads of
+    // its scope: a call that binds them can hand it those alone.
+    int8_t reads;
 };
+
+// A builtin that reads its whole scope (the caller's names): `_getvars`
+// lists them and `eval` evaluates in them.
+constexpr int8_t anyName = -1;
 
 // Every builtin, in registration order.
 constexpr BuiltinEntry builtinTable[] = {
-    {"print", builtinPrint},
-    {"input", builtinInput},
-    {"getchar", builtinGetchar},
-    {"setcurspos", builtinSetCursPos},
-    {"hasattr", builtinHasAttr},
-    {"getattr", builtinGetAttr},
-    {"setattr", builtinSetAttr},
-    {"_USEDMEMORY", builtinUsedMemory},
-    {"saveclass", encode::builtinSaveClass},
-    {"reconstructclass", encode::builtinReconstructClass},
-    {"size", builtinSize},
-    {"turn", builtinTurn},
-    {"str", builtinStr},
-    {"int", builtinInt},
-    {"float", builtinFloat},
-    {"func", builtinFunc},
-    {"list", builtinList},
-    {"werhatdasgemacht", builtinWerHatDasGemacht},
-    {"encodelist", encode::builtinEncodeList},
-    {"decodelist", encode::builtinDecodeList},
-    {"typeof", builtinTypeof},
-    {"setargmap", builtinSetArgMap},
-    {"_getvars", builtinGetVars},
-    {"chr", builtinChr},
-    {"bytes", builtinBytes},
-    {"encodebytes", encode::builtinEncodeBytes},
-    {"decodebytes", encode::builtinDecodeBytes},
-    {"_beep", builtinBeep},
-    {"_lz77compress", encode::builtinLz77Compress},
-    {"_lz77decompress", encode::builtinLz77Decompress},
-    {"linvert", builtinLinvert},
-    {"_readfile", fs::builtinReadFile},
-    {"_writefile", fs::builtinWriteFile},
-    {"_readbinfile", fs::builtinReadBinFile},
-    {"_writebinfile", fs::builtinWriteBinFile},
-    {"_mkdir", fs::builtinMkdir},
-    {"_rm", fs::builtinRm},
-    {"_listdir", fs::builtinListDir},
-    {"_exists", fs::builtinExists},
-    {"_cd", fs::builtinCd},
-    {"_isdir", fs::builtinIsDir},
-    {"_isfile", fs::builtinIsFile},
-    {"_base64encode", encode::builtinBase64Encode},
-    {"_base64decode", encode::builtinBase64Decode},
-    {"_whereami", fs::builtinWhereAmI},
-    {"eval", builtinEval},
+    {"print", builtinPrint, 2},
+    {"input", builtinInput, 0},
+    {"getchar", builtinGetchar, 0},
+    {"setcurspos", builtinSetCursPos, 2},
+    {"hasattr", builtinHasAttr, 2},
+    {"getattr", builtinGetAttr, 2},
+    {"setattr", builtinSetAttr, 3},
+    {"_USEDMEMORY", builtinUsedMemory, 1},
+    {"saveclass", encode::builtinSaveClass, 1},
+    {"reconstructclass", encode::builtinReconstructClass, 1},
+    {"size", builtinSize, 1},
+    {"turn", builtinTurn, 2},
+    {"str", builtinStr, 1},
+    {"int", builtinInt, 1},
+    {"float", builtinFloat, 1},
+    {"func", builtinFunc, 1},
+    {"list", builtinList, 1},
+    {"werhatdasgemacht", builtinWerHatDasGemacht, 0},
+    {"encodelist", encode::builtinEncodeList, 1},
+    {"decodelist", encode::builtinDecodeList, 1},
+    {"typeof", builtinTypeof, 1},
+    {"setargmap", builtinSetArgMap, 2},
+    {"_getvars", builtinGetVars, anyName},
+    {"chr", builtinChr, 1},
+    {"bytes", builtinBytes, 1},
+    {"encodebytes", encode::builtinEncodeBytes, 1},
+    {"decodebytes", encode::builtinDecodeBytes, 1},
+    {"_beep", builtinBeep, 0},
+    {"_lz77compress", encode::builtinLz77Compress, 1},
+    {"_lz77decompress", encode::builtinLz77Decompress, 1},
+    {"linvert", builtinLinvert, 1},
+    {"_readfile", fs::builtinReadFile, 1},
+    {"_writefile", fs::builtinWriteFile, 2},
+    {"_readbinfile", fs::builtinReadBinFile, 1},
+    {"_writebinfile", fs::builtinWriteBinFile, 2},
+    {"_mkdir", fs::builtinMkdir, 1},
+    {"_rm", fs::builtinRm, 1},
+    {"_listdir", fs::builtinListDir, 1},
+    {"_exists", fs::builtinExists, 1},
+    {"_cd", fs::builtinCd, 1},
+    {"_isdir", fs::builtinIsDir, 1},
+    {"_isfile", fs::builtinIsFile, 1},
+    {"_base64encode", encode::builtinBase64Encode, 1},
+    {"_base64decode", encode::builtinBase64Decode, 1},
+    {"_whereami", fs::builtinWhereAmI, 0},
+    {"eval", builtinEval, anyName},
 };
 
 // The colour constants: ANSI select-graphic-rendition sequences.
@@ -75,15 +82,16 @@ constexpr std::pair<const char*, const char*> colourTable[] = {
 };
 
 constexpr BuiltinEntry windowTable[] = {
-    {"__initwin", window::builtinInitWin},   {"__closewin", window::builtinCloseWin},
-    {"__getkey", window::builtinGetKey},     {"__setpixel", window::builtinSetPixel},
-    {"__winupdate", window::builtinWinUpdate},
+    {"__initwin", window::builtinInitWin, 3},   {"__closewin", window::builtinCloseWin, 0},
+    {"__getkey", window::builtinGetKey, 0},     {"__setpixel", window::builtinSetPixel, 5},
+    {"__winupdate", window::builtinWinUpdate, 0},
 };
 
 void registerNative(const BuiltinEntry& entry) {
     Ref<Value> builtin = Value::create();
     builtin->typeName = Tag::Cfunc;
     builtin->rare().native = entry.native;
+    builtin->rare().nativeReads = entry.reads;
     globalbuiltins::add(intern(entry.name), std::move(builtin));
 }
 

@@ -6,6 +6,8 @@
 #include "interp/engine.h"
 #include "interp/failure.h"
 #include "interp/frame.h"
+#include "interp/objects.h"
+#include "interp/before_statement.h"
 #include "interp/origins.h"
 #include "interp/prepared.h"
 #include "interp/trim.h"
@@ -286,6 +288,75 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
     }
 }
 
+// OPTIMIZATION: a builtin that reads nothing but its first few arguments
+// (`nativeReads`) is handed a scope of the call's arguments alone, not a
+// copy of the caller's view. It cannot tell the two apart: every argument
+// it reads is one the call binds, or one the caller's view does not bind
+// either, so that it is missing from both. Null when the call does not fit;
+// nothing has run then.
+template <class Names> BuiltinFn builtinOnArguments(PreparedCall& prepared, const Names& caller, const Value& callee) {
+    const int reads = callee.nativeReads();
+    if (reads < 0 || prepared.hasVariableList || warningsEnabled)
+        return nullptr;
+    if (const Cow<std::vector<std::string>>& names = callee.argNames(); !names.isEmptyBox() && !names.get().empty())
+        return nullptr;
+    if (prepared.hasArguments)
+        splitArguments(prepared);
+    static const std::vector<std::string> none;
+    for (size_t index = prepared.hasArguments ? prepared.arguments.size() : 0; index < size_t(reads); ++index)
+        if (caller.find(argumentNameFor(none, index)))
+            return nullptr;
+    return callee.native();
+}
+
+template <class Names> Value callBuiltinOnArguments(PreparedCall& prepared, const Names& caller, BuiltinFn native) {
+    static const std::vector<std::string> none;
+    Scope arguments;
+    if (prepared.hasArguments)
+        for (size_t index = 0; index < prepared.arguments.size(); ++index)
+            arguments.addNew(argumentNameFor(none, index), argumentValue(prepared, index, caller));
+    return native(std::move(arguments));
+}
+
+// A class or object called by name, when its body has a plan: the callee
+// is read (a copy, as evaluating it gives) and the arguments evaluated, then
+// the object is made by the plan if the call fits it, else by running the
+// body in the scope callWith would build. Building it after evaluating the
+// arguments gives the same scope (see callFirstTime).
+template <class Names> Value instantiateNamed(PreparedCall& prepared, const Names& caller, const Value& named) {
+    const Value callee = named;
+    ArgumentValues arguments;
+    if (prepared.hasArguments) {
+        splitArguments(prepared);
+        for (size_t index = 0; index < prepared.arguments.size(); ++index)
+            arguments.add(argumentValue(prepared, index, caller));
+    }
+    if (const ClassPlan* plan = classPlanOf(callee);
+        plan && !detail::anyStale() && arguments.size() >= plan->argumentsRead) {
+        bool fits = true;
+        for (const ClassPlanEntry& entry : plan->entries)
+            if (caller.find(entry.name)) {
+                fits = false;
+                break;
+            }
+        if (fits) {
+            const Value* read[ClassPlan::maxArguments];
+            for (uint32_t index = 0; index < plan->argumentsRead; ++index)
+                read[index] = arguments[index].get();
+            return instantiateByPlan(callee, *plan, read);
+        }
+    }
+    static const std::vector<std::string> none;
+    const Scope& scope = scopeOf(caller);
+    scope.compact();
+    Scope calleeScope = scope;
+    for (size_t index = 0; index < arguments.size(); ++index)
+        calleeScope.set(argumentNameFor(none, index), std::move(arguments[index]));
+    if (callee.isMethod)
+        calleeScope.set(names::self, callee.owner() ? callee.owner() : Value::create());
+    return instantiate(callee, std::move(calleeScope));
+}
+
 // The call once its token is prepared; the caller has counted its depth.
 template <class Names> Value callPrepared(PreparedCall& prepared, const Names& scope, ResultSink& sink) {
     // What the call reads of the callee is taken when the callee is
@@ -313,6 +384,15 @@ template <class Names> Value callPrepared(PreparedCall& prepared, const Names& s
             return callInFrame(prepared, scope, *known, isMethod, owner, argNames.get(), sink);
         }
     }
+    if (named && named->is(Tag::Scaffold) && !prepared.hasVariableList && !warningsEnabled &&
+        detail::statementBudget == 0) {
+        const Cow<std::vector<std::string>>& names = named->argNames();
+        if ((names.isEmptyBox() || names.get().empty()) && classPlanOf(*named))
+            return instantiateNamed(prepared, scope, *named);
+    }
+    if (named && named->is(Tag::Cfunc))
+        if (const BuiltinFn native = builtinOnArguments(prepared, scope, *named))
+            return callBuiltinOnArguments(prepared, scope, native);
     if (named && (named->is(Tag::Func) || named->is(Tag::Cfunc))) {
         // An argument may drop the object an attribute belongs to: the
         // Value stays readable for the whole call.

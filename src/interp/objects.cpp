@@ -5,6 +5,8 @@
 #include "interp/failure.h"
 #include "interp/origins.h"
 #include "interp/statements.h"
+#include "interp/warnings.h"
+#include "value/gc.h"
 #include "split/splitter.h"
 #include "value/convert.h"
 
@@ -39,11 +41,12 @@ void executeClass(const PreparedStatement& statement, Frame& frame) {
     frame.bind(statement.names[0], std::move(object));
 }
 
-Value instantiate(const Value& callee, Scope calleeScope) {
-    // 1-2. The class text without its braces and its prepared form, kept by
-    //      the class record all copies share. An origin that is still the
-    //      very text the cache was made from needs no rendering.
-    Value* origin = callee.attrs.find(names::origin);
+namespace {
+
+// Steps 1-2 of an instantiation: the class text without its braces and its
+// prepared form, kept by the class record all copies share. An origin that
+// is still the very text the cache was made from needs no rendering.
+Ref<ClassCache> classCacheFor(const Value& callee, const Value* origin) {
     Ref<ClassCache> cache = callee.primary() ? callee.primary() : Ref<ClassCache>(new ClassCache());
     bool fresh = cache->prepared && origin && origin->is(Tag::String) && cache->sourceOrigin.sameBuffer(origin->text);
     if (!fresh) {
@@ -57,12 +60,13 @@ Value instantiate(const Value& callee, Scope calleeScope) {
         }
         cache->sourceOrigin = origin && origin->is(Tag::String) ? origin->text : Text();
     }
-    Ref<TextAnnotation> prepared = cache->prepared;
-    // 3. Run it with the caller's names; what it binds first becomes attributes.
-    Scope definitions;
-    run(*static_cast<PreparedBlock*>(prepared.get()), &calleeScope, &definitions);
-    // 4-6. The new object, its methods bound to it, sharing the class's origin.
-    //      It shares the class's parse cache too: its origin is the same.
+    return cache;
+}
+
+// Steps 4-7: the new object from what the body bound first, its methods
+// bound to it, sharing the class's origin and parse cache (its origin is
+// the same); the caller gets a copy.
+Value finishObject(Scope definitions, Value* origin, const Ref<ClassCache>& cache) {
     Ref<Value> object = Value::create();
     markMethods(definitions, object);
     if (origin)
@@ -70,8 +74,57 @@ Value instantiate(const Value& callee, Scope calleeScope) {
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
     object->rare().primary = origin ? cache : Ref<ClassCache>(new ClassCache());
-    // 7. The caller gets a copy.
     return *object;
+}
+
+} // namespace
+
+Value instantiate(const Value& callee, Scope calleeScope) {
+    Value* origin = callee.attrs.find(names::origin);
+    Ref<ClassCache> cache = classCacheFor(callee, origin);
+    Ref<TextAnnotation> prepared = cache->prepared;
+    const auto& body = *static_cast<PreparedBlock*>(prepared.get());
+    // 3. Run it with the caller's names; what it binds first becomes attributes.
+    Scope definitions;
+    run(body, &calleeScope, &definitions);
+    // Its right-hand sides are prepared now: the plan can be worked out.
+    if (!body.classPlanKnown && !warningsEnabled) {
+        body.classPlan = ClassPlan::workOut(body);
+        body.classPlanKnown = true;
+    }
+    return finishObject(std::move(definitions), origin, cache);
+}
+
+const ClassPlan* classPlanOf(const Value& callee) {
+    const Value* origin = callee.attrs.find(names::origin);
+    const Ref<ClassCache>& cache = callee.primary();
+    if (!cache || !cache->prepared || !origin || !origin->is(Tag::String) ||
+        !cache->sourceOrigin.sameBuffer(origin->text))
+        return nullptr;
+    return static_cast<const PreparedBlock*>(cache->prepared.get())->classPlan.get();
+}
+
+Value instantiateByPlan(const Value& callee, const ClassPlan& plan, const Value* const* arguments) {
+    Value* origin = callee.attrs.find(names::origin);
+    const Ref<ClassCache>& cache = callee.primary();
+    // The run would give the collector its chance before each statement.
+    CycleCollector::maybeCollect();
+    Scope definitions;
+    for (const ClassPlanEntry& entry : plan.entries) {
+        Ref<Value> bound = Value::create();
+        switch (entry.kind) {
+        case ClassPlanEntry::Kind::Literal: *bound = entry.operand->literal; break;
+        case ClassPlanEntry::Kind::Function: *bound = Value::function(entry.operand->token); break;
+        case ClassPlanEntry::Kind::Argument: {
+            // As the assignment copies it: a plain integer as a fresh one.
+            const Value& argument = *arguments[entry.argument];
+            *bound = argument.isPlainInteger() ? Value::integer(argument.intValue) : argument;
+            break;
+        }
+        }
+        definitions.addNew(entry.name, std::move(bound));
+    }
+    return finishObject(std::move(definitions), origin, cache);
 }
 
 Value readClassLiteral(const Text& token) {

@@ -5,6 +5,18 @@
 
 namespace brix::interp {
 
+class ClassPlan;
+
+// The plan of the class body the callee (a class or an object) would run
+// for a new object, when it has one and the callee's origin is still the
+// text it was made from; null otherwise.
+const ClassPlan* classPlanOf(const value::Value& callee);
+// The new object that instantiating the callee with the plan gives, when
+// the caller's names include none of the plan's names, no argument waits
+// for its trim, and `arguments[k]` is "argk" for every k the plan reads.
+value::Value instantiateByPlan(const value::Value& callee, const ClassPlan& plan,
+                               const value::Value* const* arguments);
+
 // A class snapshot literal in an expression, "C((name value) ...)": its
 // attribute values are evaluated as expressions in an empty scope, with
 // braced blocks becoming methods of the new object.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "interp/class_plan.h"
 #include "interp/frame_code.h"
 #include "interp/lookup_cache.h"
 #include "interp/origins.h"
@@ -184,6 +185,10 @@ public:
     // Its statements worked out for runs by the engine, made on the first
     // such run while warnings are off (see RunCode).
     mutable std::unique_ptr<RunCode, RunCodeDeleter> runCode;
+    // As a class body: its plan (see ClassPlan), worked out after its first
+    // run for an object while warnings are off; `classPlanKnown` once tried.
+    mutable std::unique_ptr<ClassPlan> classPlan;
+    mutable bool classPlanKnown = false;
 };
 
 // A call token cut into its pieces: callee, argument text, variable list.

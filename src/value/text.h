@@ -45,7 +45,9 @@ public:
         else if (buffer_->refCount() > 1)
             buffer_ = new Buffer(buffer_->bytes);
         else
-            buffer_->annotations = {};
+            for (Ref<TextAnnotation>& annotation : buffer_->annotations)
+                if (annotation)
+                    annotation = Ref<TextAnnotation>();
         return buffer_->bytes;
     }
 

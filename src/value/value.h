@@ -266,6 +266,9 @@ public:
     Cow<std::string> byteData;
     Cow<std::vector<std::string>> argNames;
     BuiltinFn native = nullptr;
+    // How many arguments the builtin reads ("arg0" up to this one), when
+    // those are all it reads of its scope; -1 when it may read any name.
+    int8_t nativeReads = -1;
     Ref<ClassCache> primary;
 
     bool empty() const {
@@ -357,6 +360,7 @@ public:
     ItemList items;
     Attributes attrs;
     BuiltinFn native() const { return rareOrNone().native; }
+    int nativeReads() const { return rareOrNone().nativeReads; }
     const Ref<ClassCache>& primary() const { return rareOrNone().primary; }
 
 private:
