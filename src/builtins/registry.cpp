@@ -19,6 +19,8 @@ struct BuiltinEntry {
     // The arguments it reads ("arg0" on), when they are all it reads of
     // its scope: a call that binds them can hand it those alone.
     int8_t reads;
+    // For a builtin of one argument, its form given that argument itself.
+    UnaryBuiltinFn unary = nullptr;
 };
 
 // A builtin that reads its whole scope (the caller's names): `_getvars`
@@ -37,27 +39,27 @@ constexpr BuiltinEntry builtinTable[] = {
     {"_USEDMEMORY", builtinUsedMemory, 1},
     {"saveclass", encode::builtinSaveClass, 1},
     {"reconstructclass", encode::builtinReconstructClass, 1},
-    {"size", builtinSize, 1},
+    {"size", builtinSize, 1, sizeOf},
     {"turn", builtinTurn, 2},
-    {"str", builtinStr, 1},
-    {"int", builtinInt, 1},
-    {"float", builtinFloat, 1},
-    {"func", builtinFunc, 1},
-    {"list", builtinList, 1},
+    {"str", builtinStr, 1, strOf},
+    {"int", builtinInt, 1, intOf},
+    {"float", builtinFloat, 1, floatOf},
+    {"func", builtinFunc, 1, funcOf},
+    {"list", builtinList, 1, listOf},
     {"werhatdasgemacht", builtinWerHatDasGemacht, 0},
     {"encodelist", encode::builtinEncodeList, 1},
     {"decodelist", encode::builtinDecodeList, 1},
-    {"typeof", builtinTypeof, 1},
+    {"typeof", builtinTypeof, 1, typeOf},
     {"setargmap", builtinSetArgMap, 2},
     {"_getvars", builtinGetVars, anyName},
-    {"chr", builtinChr, 1},
-    {"bytes", builtinBytes, 1},
+    {"chr", builtinChr, 1, chrOf},
+    {"bytes", builtinBytes, 1, bytesOf},
     {"encodebytes", encode::builtinEncodeBytes, 1},
     {"decodebytes", encode::builtinDecodeBytes, 1},
     {"_beep", builtinBeep, 0},
     {"_lz77compress", encode::builtinLz77Compress, 1},
     {"_lz77decompress", encode::builtinLz77Decompress, 1},
-    {"linvert", builtinLinvert, 1},
+    {"linvert", builtinLinvert, 1, linvertOf},
     {"_readfile", fs::builtinReadFile, 1},
     {"_writefile", fs::builtinWriteFile, 2},
     {"_readbinfile", fs::builtinReadBinFile, 1},
@@ -92,6 +94,7 @@ void registerNative(const BuiltinEntry& entry) {
     builtin->typeName = Tag::Cfunc;
     builtin->rare().native = entry.native;
     builtin->rare().nativeReads = entry.reads;
+    builtin->rare().unary = entry.unary;
     globalbuiltins::add(intern(entry.name), std::move(builtin));
 }
 

@@ -10,16 +10,6 @@ namespace brix::builtins {
 using namespace value;
 
 
-namespace {
-
-
-// The six builtins with a fixed target: `convert` of a copy of "arg0".
-Value convertArgument(const Scope& arguments, Tag target, std::string_view builtin) {
-    return convert(requireArgument(arguments, 0, builtin), target);
-}
-
-} // namespace
-
 Value builtinTurn(Scope arguments) {
     // 1. The target is the text of "arg1". 2. and 3. A copy of "arg0",
     // converted to it.
@@ -30,38 +20,47 @@ Value builtinTurn(Scope arguments) {
     return convert(requireArgument(arguments, 0, "turn"), tag);
 }
 
-Value builtinStr(Scope arguments) { return convertArgument(arguments, Tag::String, "str"); }
-Value builtinInt(Scope arguments) { return convertArgument(arguments, Tag::Integer, "int"); }
-Value builtinFloat(Scope arguments) { return convertArgument(arguments, Tag::Float, "float"); }
-Value builtinFunc(Scope arguments) { return convertArgument(arguments, Tag::Func, "func"); }
-Value builtinList(Scope arguments) { return convertArgument(arguments, Tag::List, "list"); }
-Value builtinBytes(Scope arguments) { return convertArgument(arguments, Tag::Bytes, "bytes"); }
+// The six builtins with a fixed target: `convert` of a copy of "arg0".
+Value strOf(const Value& argument) { return convert(argument, Tag::String); }
+Value intOf(const Value& argument) { return convert(argument, Tag::Integer); }
+Value floatOf(const Value& argument) { return convert(argument, Tag::Float); }
+Value funcOf(const Value& argument) { return convert(argument, Tag::Func); }
+Value listOf(const Value& argument) { return convert(argument, Tag::List); }
+Value bytesOf(const Value& argument) { return convert(argument, Tag::Bytes); }
 
-Value builtinSize(Scope arguments) {
-    const Value& argument = requireArgument(arguments, 0, "size");
+Value sizeOf(const Value& argument) {
     // A string counts its bytes; everything else its list, which only a list has.
     const size_t count = argument.typeName == Tag::String ? argument.text.size() : asList(argument).size();
     // Taken as a signed 32-bit count: 2^31 and more wrap.
     return Value::integer(static_cast<int32_t>(count));
 }
 
-Value builtinTypeof(Scope arguments) {
-    return Value::string(std::string(tagText(requireArgument(arguments, 0, "typeof").typeName)));
-}
+Value typeOf(const Value& argument) { return Value::string(std::string(tagText(argument.typeName))); }
 
-Value builtinChr(Scope arguments) {
-    const int64_t code = integerArgument(arguments, 0, "chr");
+Value chrOf(const Value& argument) {
+    const int64_t code = asInteger(argument);
     // The low 8 bits, byte 0 included.
     return Value::string(std::string(1, static_cast<char>(static_cast<uint8_t>(code & 0xff))));
 }
 
-Value builtinLinvert(Scope arguments) {
-    Value result = requireArgument(arguments, 0, "linvert");
+Value linvertOf(const Value& argument) {
+    Value result = argument;
     // Only the copy's own list is reversed; a value without elements is
     // returned as it is, without a list being made for it.
     if (!result.items.empty())
         result.items.reverse();
     return result;
 }
+
+Value builtinStr(Scope arguments) { return strOf(requireArgument(arguments, 0, "str")); }
+Value builtinInt(Scope arguments) { return intOf(requireArgument(arguments, 0, "int")); }
+Value builtinFloat(Scope arguments) { return floatOf(requireArgument(arguments, 0, "float")); }
+Value builtinFunc(Scope arguments) { return funcOf(requireArgument(arguments, 0, "func")); }
+Value builtinList(Scope arguments) { return listOf(requireArgument(arguments, 0, "list")); }
+Value builtinBytes(Scope arguments) { return bytesOf(requireArgument(arguments, 0, "bytes")); }
+Value builtinSize(Scope arguments) { return sizeOf(requireArgument(arguments, 0, "size")); }
+Value builtinTypeof(Scope arguments) { return typeOf(requireArgument(arguments, 0, "typeof")); }
+Value builtinChr(Scope arguments) { return chrOf(requireArgument(arguments, 0, "chr")); }
+Value builtinLinvert(Scope arguments) { return linvertOf(requireArgument(arguments, 0, "linvert")); }
 
 } // namespace brix::builtins

@@ -51,5 +51,19 @@ value::Value builtinChr(value::Scope arguments);
 // shared with "arg0", whose own list keeps its order.
 value::Value builtinLinvert(value::Scope arguments);
 
+// The one-argument builtins above given their argument itself, for a call
+// that gives exactly that one (value::UnaryBuiltinFn): what they return
+// for it, without an argument scope.
+value::Value strOf(const value::Value& argument);
+value::Value intOf(const value::Value& argument);
+value::Value floatOf(const value::Value& argument);
+value::Value funcOf(const value::Value& argument);
+value::Value listOf(const value::Value& argument);
+value::Value bytesOf(const value::Value& argument);
+value::Value sizeOf(const value::Value& argument);
+value::Value typeOf(const value::Value& argument);
+value::Value chrOf(const value::Value& argument);
+value::Value linvertOf(const value::Value& argument);
+
 
 } // namespace brix::builtins

@@ -309,6 +309,20 @@ template <class Names> BuiltinFn builtinOnArguments(PreparedCall& prepared, cons
     return callee.native();
 }
 
+// A builtin of one argument given exactly one: its argument is looked at in
+// place, or computed, and handed over without a scope. The builtin runs no
+// BRIX code, so nothing can change that argument while it reads it.
+template <class Names>
+Value callUnaryBuiltin(PreparedCall& prepared, const Names& caller, UnaryBuiltinFn unary) {
+    const PreparedExpression& form = argumentForm(prepared, 0);
+    if (const Value* lone = peekLoneOperand(form, caller))
+        return unary(*lone);
+    int64_t quick;
+    if (evaluateInteger(form, caller, quick))
+        return unary(Value::integer(quick));
+    return unary(evaluate(form, caller, BlockMode::Run));
+}
+
 template <class Names> Value callBuiltinOnArguments(PreparedCall& prepared, const Names& caller, BuiltinFn native) {
     static const std::vector<std::string> none;
     Scope arguments;
@@ -391,8 +405,11 @@ template <class Names> Value callPrepared(PreparedCall& prepared, const Names& s
             return instantiateNamed(prepared, scope, *named);
     }
     if (named && named->is(Tag::Cfunc))
-        if (const BuiltinFn native = builtinOnArguments(prepared, scope, *named))
+        if (const BuiltinFn native = builtinOnArguments(prepared, scope, *named)) {
+            if (const UnaryBuiltinFn unary = named->unaryNative(); unary && prepared.argumentCount == 1)
+                return callUnaryBuiltin(prepared, scope, unary);
             return callBuiltinOnArguments(prepared, scope, native);
+        }
     if (named && (named->is(Tag::Func) || named->is(Tag::Cfunc))) {
         // An argument may drop the object an attribute belongs to: the
         // Value stays readable for the whole call.

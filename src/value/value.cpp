@@ -207,7 +207,8 @@ RareFields::RareFields(Tracking tracking) : GcNode(tracking) {}
 
 RareFields::RareFields(const RareFields& other)
     : GcNode(Tracking::Heap), owner(other.owner), byteData(other.byteData), argNames(other.argNames),
-      native(other.native), nativeReads(other.nativeReads), primary(other.primary) {}
+      native(other.native), nativeReads(other.nativeReads), unary(other.unary),
+      primary(other.primary) {}
 
 RareFields::~RareFields() = default;
 

@@ -22,6 +22,9 @@ class Value;
 
 // A native builtin: takes its own copy of the argument scope, returns a Value.
 using BuiltinFn = Value (*)(Scope arguments);
+// The same builtin given its one argument itself, for a call that gives
+// exactly one: it must return what the builtin returns for that argument.
+using UnaryBuiltinFn = Value (*)(const Value& argument);
 
 class ListCell;
 
@@ -269,6 +272,7 @@ public:
     // How many arguments the builtin reads ("arg0" up to this one), when
     // those are all it reads of its scope; -1 when it may read any name.
     int8_t nativeReads = -1;
+    UnaryBuiltinFn unary = nullptr;
     Ref<ClassCache> primary;
 
     bool empty() const {
@@ -361,6 +365,7 @@ public:
     Attributes attrs;
     BuiltinFn native() const { return rareOrNone().native; }
     int nativeReads() const { return rareOrNone().nativeReads; }
+    UnaryBuiltinFn unaryNative() const { return rareOrNone().unary; }
     const Ref<ClassCache>& primary() const { return rareOrNone().primary; }
 
 private:
