@@ -236,6 +236,21 @@ template <class Names>
     return evaluateStages(expression, scope, mode);
 }
 
+// OPTIMIZATION: "x + y" of two strings gives the plain string of both
+// texts. Where y is a string this evaluation made itself (a call's result, a
+// sub-expression's), x's text goes in front of y's, in y's own buffer when
+// nothing else holds it, instead of a new one. False, having done nothing,
+// otherwise.
+[[gnu::always_inline]] inline bool prependInPlace(const Value& x, const Value& y, Operator op, Value& yStorage,
+                                                  Value& into) {
+    if (op != Operator::Add || &y != &yStorage || !x.is(Tag::String) || !yStorage.is(Tag::String))
+        return false;
+    Text joined = std::move(yStorage.text);
+    joined.mutate().insert(0, x.text.view());
+    into = Value::string(std::move(joined));
+    return true;
+}
+
 // One stage "x op y" (no "not", no missing operand) of any operands: as
 // evaluateStages does it, without a running result.
 template <class Names>
@@ -263,7 +278,7 @@ template <class Names>
     int64_t quick;
     if (applyIntegerOperator(*x, y, stage.op, quick))
         setInteger(into, quick);
-    else
+    else if (!prependInPlace(*x, y, stage.op, yStorage, into))
         into = applyOperator(*x, y, stage.op);
 }
 
@@ -332,7 +347,7 @@ template <class Names>
         int64_t quick;
         if (applyIntegerOperator(*x, *y, stage.op, quick))
             setInteger(result, quick);
-        else
+        else if (!prependInPlace(*x, *y, stage.op, yStorage, result))
             result = applyOperator(*x, *y, stage.op);
         if (stage.negated) {
             result.typeName = Tag::Integer;

@@ -66,10 +66,10 @@ Ref<ClassCache> classCacheFor(const Value& callee, const Value* origin) {
 // Steps 4-7: the new object from what the body bound first, its methods
 // bound to it, sharing the class's origin and parse cache (its origin is
 // the same); the caller gets a copy.
-Value finishObject(Scope definitions, Value* origin, const Ref<ClassCache>& cache) {
+Value finishObject(Scope definitions, Value* origin, const Ref<ClassCache>& cache, bool originBound = false) {
     Ref<Value> object = Value::create();
     markMethods(definitions, object);
-    if (origin)
+    if (origin && !originBound)
         definitions.set(names::origin, Ref<Value>(origin));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
@@ -109,22 +109,26 @@ Value instantiateByPlan(const Value& callee, const ClassPlan& plan, const Value*
     const Ref<ClassCache>& cache = callee.primary();
     // The run would give the collector its chance before each statement.
     CycleCollector::maybeCollect();
-    Scope definitions;
+    ScopeEntries entries;
+    entries.reserve(plan.entries.size() + 1);
     for (const ClassPlanEntry& entry : plan.entries) {
-        Ref<Value> bound = Value::create();
+        Ref<Value> bound;
         switch (entry.kind) {
-        case ClassPlanEntry::Kind::Literal: *bound = entry.operand->literal; break;
-        case ClassPlanEntry::Kind::Function: *bound = Value::function(entry.operand->token); break;
+        case ClassPlanEntry::Kind::Literal: bound = Value::createCopy(entry.operand->literal); break;
+        case ClassPlanEntry::Kind::Function: bound = Value::createCopy(Value::function(entry.operand->token)); break;
         case ClassPlanEntry::Kind::Argument: {
             // As the assignment copies it: a plain integer as a fresh one.
             const Value& argument = *arguments[entry.argument];
-            *bound = argument.isPlainInteger() ? Value::integer(argument.intValue) : argument;
+            bound = Value::createCopy(argument.isPlainInteger() ? Value::integer(argument.intValue) : argument);
             break;
         }
         }
-        definitions.addNew(entry.name, std::move(bound));
+        entries.push_back({entry.name, std::move(bound)});
     }
-    return finishObject(std::move(definitions), origin, cache);
+    // The plan binds no "origin": the class's is added with the rest.
+    if (origin)
+        entries.push_back({names::origin, Ref<Value>(origin)});
+    return finishObject(Scope::ofDistinct(std::move(entries)), origin, cache, true);
 }
 
 Value readClassLiteral(const Text& token) {

@@ -108,6 +108,21 @@ void Scope::set(NameId name, Ref<Value> value) {
         addNew(name, std::move(value));
 }
 
+Scope Scope::ofDistinct(ScopeEntries entries) {
+    Scope scope;
+    if (entries.empty())
+        return scope;
+    scope.explicitCount_ = static_cast<uint32_t>(entries.size());
+    for (const ScopeEntry& entry : entries)
+        if (globalbuiltins::isBuiltinName(entry.name))
+            ++scope.explicitBuiltinNames_;
+    scope.overlay_ = new ScopeBuffer();
+    scope.overlay_->entries = std::move(entries);
+    if (scope.overlay_->entries.size() > overlayLimit)
+        scope.fold();
+    return scope;
+}
+
 void Scope::addNew(NameId name, Ref<Value> value) {
     assert(!findExplicit(name));
     ++explicitCount_;

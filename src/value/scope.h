@@ -134,6 +134,9 @@ public:
     // Binds a name this Scope holds no entry of its own for (the caller has
     // just looked): set without the search.
     void addNew(NameId name, Ref<Value> value);
+    // A Scope of exactly these entries, whose names are distinct: what
+    // adding them one by one to an empty Scope gives, built at once.
+    static Scope ofDistinct(ScopeEntries entries);
     // Removes every entry, the implicit builtins included.
     void clear() { *this = Scope(); }
 
