@@ -2,7 +2,9 @@
 
 #include <locale.h>
 
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,113 @@ std::string formatWith(const char* format, Float number) {
     }
     uselocale(previous);
     return result;
+}
+
+// OPTIMIZATION: a float that is an odd integer over 2^k (an integer, 2.5,
+// 1234.375) has a finite decimal expansion. When that has at most 20
+// significant digits and "%.20Lg" would not choose an exponent for it,
+// printf writes exactly those digits, which integer arithmetic finds far
+// faster. False, with nothing written, for every other float.
+bool formatShortFraction(Float number, std::string& out) {
+    if (number == 0 || !std::isfinite(number))
+        return false;
+    const bool negative = std::signbit(number);
+    int exponent = 0;
+    const Float fraction = std::frexp(negative ? -number : number, &exponent); // in [0.5, 1)
+    // The 64-bit significand as an integer: the number is odd * 2^power.
+    const uint64_t significand = static_cast<uint64_t>(std::ldexp(fraction, 64));
+    const int zeros = std::countr_zero(significand);
+    const uint64_t odd = significand >> zeros;
+    const int power = exponent - 64 + zeros;
+    char digits[24];
+    char* end;
+    int decimals; // how many of the digits come after the decimal point
+    if (power >= 0) {
+        if (std::bit_width(odd) + power > 64)
+            return false;
+        // An integer below 2^64: at most 20 digits, written as they are.
+        end = std::to_chars(digits, digits + sizeof digits, odd << power).ptr;
+        decimals = 0;
+    } else {
+        // odd / 2^k is odd * 5^k / 10^k, whose last digit is 5: every one
+        // of its digits is significant.
+        constexpr int mostDecimals = 27; // 5^27 < 2^63
+        const int k = -power;
+        if (k > mostDecimals)
+            return false;
+        unsigned __int128 scaled = odd;
+        for (int i = 0; i < k; ++i)
+            scaled *= 5;
+        constexpr uint64_t tenTo19 = 10'000'000'000'000'000'000ULL;
+        if (scaled >= static_cast<unsigned __int128>(tenTo19) * 10)
+            return false; // more than 20 digits
+        const uint64_t high = static_cast<uint64_t>(scaled / tenTo19);
+        const uint64_t low = static_cast<uint64_t>(scaled % tenTo19);
+        if (high != 0) {
+            // One leading digit, then all 19 of the rest, zeros included.
+            digits[0] = static_cast<char>('0' + high);
+            end = digits + 20;
+            uint64_t rest = low;
+            for (char* at = end; at != digits + 1; rest /= 10)
+                *--at = static_cast<char>('0' + rest % 10);
+        } else {
+            end = std::to_chars(digits, digits + sizeof digits, low).ptr;
+        }
+        decimals = k;
+    }
+    const int count = static_cast<int>(end - digits);
+    // The decimal exponent of the first digit: below -4, "%g" writes an exponent.
+    if (count - 1 - decimals < -4)
+        return false;
+    if (negative)
+        out += '-';
+    if (count > decimals) {
+        out.append(digits, static_cast<size_t>(count - decimals));
+        if (decimals > 0) {
+            out += '.';
+            out.append(end - decimals, static_cast<size_t>(decimals));
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<size_t>(decimals - count), '0');
+        out.append(digits, static_cast<size_t>(count));
+    }
+    return true;
+}
+
+// OPTIMIZATION: a text that is nothing but a decimal number without an
+// exponent, of at most 19 digits ("1234.5", "-0.25"), is N / 10^d for
+// integers N < 2^64 and 10^d that a Float holds exactly; one division of
+// them rounds as strtold rounds the text. False for every other text.
+bool readShortDecimal(std::string_view text, Float& number) {
+    size_t index = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative)
+        index = 1;
+    uint64_t whole = 0;
+    int digitCount = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; index < text.size(); ++index) {
+        const char c = text[index];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!isDigit(c) || ++digitCount > 19)
+            return false;
+        whole = whole * 10 + static_cast<uint64_t>(c - '0');
+        if (point)
+            ++decimals;
+    }
+    if (digitCount == 0)
+        return false;
+    Float scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const Float magnitude = decimals == 0 ? static_cast<Float>(whole) : static_cast<Float>(whole) / scale;
+    number = negative ? -magnitude : magnitude;
+    return true;
 }
 #endif
 
@@ -105,6 +214,9 @@ Float textToFloat(std::string_view text) {
         throw std::out_of_range(explainNumberError("stold", text, NumberProblem::OutOfRange));
     return parsed.value;
 #else
+    Float quick;
+    if (readShortDecimal(text, quick))
+        return quick;
     // strtold wants a terminated string; a string_view need not be one.
     // OPTIMIZATION: the usual short number is terminated on the stack.
     char small[64];
@@ -148,7 +260,12 @@ std::string formatFloat(Float number) { return formatExtendedGeneral(number, 20)
 
 std::string formatFloatFixed(Float number) { return formatExtendedFixed(number, 6); }
 #else
-std::string formatFloat(Float number) { return formatWith("%.20Lg", number); }
+std::string formatFloat(Float number) {
+    std::string quick;
+    if (formatShortFraction(number, quick))
+        return quick;
+    return formatWith("%.20Lg", number);
+}
 
 std::string formatFloatFixed(Float number) { return formatWith("%Lf", number); }
 #endif

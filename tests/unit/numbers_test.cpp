@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -173,6 +176,51 @@ TEST(FormatFloat, GeneralNotationWithTwentyDigits) {
     for (const auto& c : cases)
         EXPECT_EQ(formatFloat(floatOf(c.number)), c.expected) << "expected: " << c.expected;
     EXPECT_EQ(formatFloat(floatOf(std::numeric_limits<long double>::quiet_NaN())), "nan");
+}
+
+// Integers over a power of two and short decimal texts have fast paths of
+// their own; they must agree with printf and strtold to the last digit.
+std::string printfGeneral(long double number) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.20Lg", number);
+    return buffer;
+}
+
+TEST(FormatFloat, BinaryFractionsAsPrintfWritesThem) {
+    std::mt19937_64 random(20261218);
+    for (int round = 0; round < 200000; ++round) {
+        const int width = static_cast<int>(random() % 65);
+        const uint64_t bits = width == 64 ? random() : random() & ((uint64_t{1} << width) - 1);
+        const int shift = static_cast<int>(random() % 80) - 40;
+        long double number = std::ldexp(static_cast<long double>(bits), shift);
+        if (random() % 2)
+            number = -number;
+        ASSERT_EQ(formatFloat(floatOf(number)), printfGeneral(number)) << "bits " << bits << " shift " << shift;
+    }
+    for (long double number : {0.0625L, 0.03125L, 1.0L / 1024, 18446744073709551615.0L, 18446744073709551616.0L,
+                               9223372036854775808.5L, 99999999999999999999.0L, 0.00048828125L, 1e-4L})
+        EXPECT_EQ(formatFloat(floatOf(number)), printfGeneral(number)) << static_cast<double>(number);
+}
+
+TEST(TextToFloat, ShortDecimalsAsStrtoldReadsThem) {
+    std::mt19937_64 random(18122026);
+    for (int round = 0; round < 200000; ++round) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int whole = static_cast<int>(random() % 12);
+        const int decimals = static_cast<int>(random() % 12);
+        for (int i = 0; i < whole; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        if (decimals > 0 || random() % 2)
+            text += '.';
+        for (int i = 0; i < decimals; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        if (whole + decimals == 0)
+            continue;
+        ASSERT_EQ(textToFloat(text), floatOf(std::strtold(text.c_str(), nullptr))) << "text: " << text;
+    }
+    for (const char* text : {"9999999999999999999", "0.9999999999999999999", "1234567890.123456789", "-0", "-0.0",
+                             "0.1", "0.3", "2.675", ".5", "5.", "0000000000000000000001.5"})
+        EXPECT_EQ(textToFloat(text), floatOf(std::strtold(text, nullptr))) << "text: " << text;
 }
 
 TEST(FormatFloatFixed, SixDecimals) {
