@@ -1,0 +1,37 @@
+#include "start/entry.h"
+
+#include <emscripten/stack.h>
+
+#include "interp/failure.h"
+#include "start/leave.h"
+#include "value/output.h"
+
+// The stack of brix in the browser: WebAssembly gives no way to switch
+// stacks, so BRIX runs on the module's own stack (its size is set at link
+// time, see cmake/BrixWeb.cmake) and the depth check measures that one. The
+// engine's own stack of wasm frames is separate and may run out first; the
+// page reports that as the end of a too deep recursion.
+
+namespace brix::start {
+
+namespace {
+
+// noexcept: an error that nothing catches stops its search for a handler
+// here and ends brix through the handler that runInterpreter installs, while
+// the statement being run is still at hand.
+int runGuarded() noexcept { return runInterpreter(); }
+
+} // namespace
+
+int runOnLargeStack() {
+    const auto base = emscripten_stack_get_base();
+    const auto end = emscripten_stack_get_end();
+    // Room for the error's way out and the frames above this one.
+    constexpr uintptr_t reserve = uintptr_t(64) << 10;
+    const uintptr_t size = base - end;
+    interp::setStackLimits(reinterpret_cast<const char*>(base), size > 2 * reserve ? size - reserve : size / 2);
+    int status = runGuarded();
+    leaveNow(value::output::finish(status));
+}
+
+} // namespace brix::start

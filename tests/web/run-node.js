@@ -1,0 +1,76 @@
+#!/usr/bin/env node
+// Runs the WebAssembly brix under Node as the native brix runs: in the
+// working directory, with the lines and keys of standard input and the exit
+// status of the program. Standard input is read whole first, as a pipe or a
+// file gives it. The window is kept in memory only, and BRIX_HEADLESS_KEYS
+// ("65,66;;262": the keys of each update, as the native headless window
+// takes them) delivers its key presses.
+//
+//   node run-node.js BRIX_NODE_JS [brix arguments...]
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [moduleFile, ...brixArguments] = process.argv.slice(2);
+if (!moduleFile) {
+    process.stderr.write('usage: run-node.js BRIX_NODE_JS [brix arguments...]\n');
+    process.exit(2);
+}
+
+let input = Buffer.alloc(0);
+try {
+    input = fs.readFileSync(0);
+} catch (error) {
+    // No standard input at all: the end of input at once.
+}
+let position = 0;
+
+const keyScript = (process.env.BRIX_HEADLESS_KEYS || '')
+    .split(/[;\n]/)
+    .map((update) => update.split(/[,\s]+/).filter((code) => code !== '').map(Number));
+let updates = 0;
+let windowKeys = [];
+
+const brixHost = {
+    typed: false,
+    readLine() {
+        if (position >= input.length)
+            return Promise.resolve(null);
+        let end = input.indexOf(10, position);
+        if (end < 0)
+            end = input.length;
+        // The line's bytes as they are: the module takes the text as UTF-8.
+        const line = input.subarray(position, end).toString('utf8');
+        position = Math.min(end + 1, input.length + 1);
+        return Promise.resolve(line);
+    },
+    readKey() {
+        if (position >= input.length)
+            return Promise.resolve(-1);
+        return Promise.resolve(input[position++]);
+    },
+    windowOpen() {},
+    windowFrame() {
+        windowKeys = keyScript[updates++] || [];
+    },
+    windowClose() {},
+    wantsPause() {
+        return false;
+    },
+    pause() {
+        return Promise.resolve();
+    },
+    nextWindowKey() {
+        return windowKeys.length ? windowKeys.shift() : 0;
+    },
+};
+
+const createBrix = require(path.resolve(moduleFile));
+createBrix({
+    arguments: brixArguments,
+    brixHost,
+    thisProgram: 'brix',
+}).catch((error) => {
+    process.stderr.write(`brix: error: ${error}\n`);
+    process.exit(1);
+});
