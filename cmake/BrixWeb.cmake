@@ -29,8 +29,12 @@ set(BRIX_WEB_STACK_BYTES 16777216 CACHE STRING "Bytes of the WebAssembly module'
 # Link options that both programs share. Asyncify lets brix wait for the
 # page's lines, keys and events without blocking it; its buffer holds the
 # stack of wasm frames while brix waits, so it must take a deep recursion.
+#
+# EXIT_RUNTIME: the module tells its host when brix ends (onExit), and only
+# then; not when main is put aside to wait.
 set(brix_web_common_link_options
     -fexceptions
+    -sEXIT_RUNTIME=1
     -sASYNCIFY=1
     -sASYNCIFY_STACK_SIZE=1048576
     -sALLOW_MEMORY_GROWTH=1

@@ -31,11 +31,13 @@ namespace {
     leaveNow(1);
 }
 
-// Nothing in BRIX catches an error, and neither does the entry: an error
-// ends the process right where it was raised, without unwinding the runs
-// (which could be hundreds of thousands deep), while the statement being run
-// is still at hand.
-[[noreturn]] void onUncaughtError() {
+} // namespace
+
+// Nothing in BRIX catches an error, and neither does the entry: natively an
+// error ends the process right where it was raised (this is the terminate
+// handler), without unwinding the runs (which could be hundreds of thousands
+// deep), while the statement being run is still at hand.
+[[noreturn]] void endWithCurrentError() {
     try {
         std::rethrow_exception(std::current_exception());
     } catch (const split::ParserError& error) {
@@ -50,6 +52,8 @@ namespace {
         reportAndExit("unknown error");
     }
 }
+
+namespace {
 
 // The program file that `brix FILE` runs; empty for the bootstrap.
 std::string programFile;
@@ -69,7 +73,7 @@ std::string errorLine(const std::string& message, bool withPlace) {
 void runProgramFileInstead(std::string path) { programFile = std::move(path); }
 
 int runInterpreter() {
-    std::set_terminate(onUncaughtError);
+    std::set_terminate(endWithCurrentError);
     // The signals that end the process are handled on this thread, the one
     // whose output and terminal they put right.
     term::unblockEndingSignals();

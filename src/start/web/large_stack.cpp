@@ -16,10 +16,16 @@ namespace brix::start {
 
 namespace {
 
-// noexcept: an error that nothing catches stops its search for a handler
-// here and ends brix through the handler that runInterpreter installs, while
-// the statement being run is still at hand.
-int runGuarded() noexcept { return runInterpreter(); }
+// An error that nothing in BRIX catches ends brix here. The runs unwind on
+// its way (the engine keeps the statement that raised it for the report):
+// WebAssembly's exceptions cannot end the process where they are raised.
+int runGuarded() {
+    try {
+        return runInterpreter();
+    } catch (...) {
+        endWithCurrentError();
+    }
+}
 
 } // namespace
 

@@ -1,0 +1,364 @@
+// The page: an editor for main.BRIX, Run and Stop, the program's output as a
+// terminal shows it, a line field for its input, the canvas of its window,
+// the examples, and the program's files (kept in memory, downloadable as a
+// zip, reset to the example's own).
+'use strict';
+
+const folder = '/home/you';
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+const elements = {
+    examples: document.getElementById('examples'),
+    run: document.getElementById('run'),
+    stop: document.getElementById('stop'),
+    share: document.getElementById('share'),
+    download: document.getElementById('download'),
+    reset: document.getElementById('reset'),
+    editor: document.getElementById('editor'),
+    files: document.getElementById('files'),
+    terminal: document.getElementById('terminal'),
+    line: document.getElementById('line'),
+    status: document.getElementById('status'),
+    windowArea: document.getElementById('window'),
+    windowTitle: document.getElementById('window-title'),
+    canvas: document.getElementById('canvas'),
+};
+
+const terminal = new BrixTerminal(elements.terminal);
+
+// What the page knows, also read by the browser test.
+const page = {
+    example: '',
+    files: {},
+    originalFiles: {},
+    worker: null,
+    spare: null,
+    running: false,
+    waitingFor: '',
+    // The program's output of the last run, byte for byte, and its status.
+    stdout: [],
+    stderr: [],
+    status: null,
+    readyTime: null,
+};
+window.brixPage = page;
+
+function base64ToBytes(text) {
+    const binary = atob(text);
+    return Uint8Array.from(binary, (character) => character.charCodeAt(0));
+}
+
+function bytesToBase64(bytes) {
+    let binary = '';
+    for (const byte of bytes)
+        binary += String.fromCharCode(byte);
+    return btoa(binary);
+}
+
+function outputText(chunks) {
+    const total = chunks.reduce((sum, chunk) => sum + chunk.length, 0);
+    const all = new Uint8Array(total);
+    let at = 0;
+    for (const chunk of chunks) {
+        all.set(chunk, at);
+        at += chunk.length;
+    }
+    return all;
+}
+page.outputBytes = () => bytesToBase64(outputText(page.stdout));
+page.errorBytes = () => bytesToBase64(outputText(page.stderr));
+page.screenText = () => terminal.text();
+
+// --- Files and examples -------------------------------------------------
+
+function copyFiles(files) {
+    const copy = {};
+    for (const [path, bytes] of Object.entries(files))
+        copy[path] = bytes.slice();
+    return copy;
+}
+
+function showFiles() {
+    elements.files.replaceChildren();
+    for (const path of Object.keys(page.files).sort()) {
+        const item = document.createElement('li');
+        item.textContent = path.endsWith('/') ? path : `${path} (${page.files[path].length} bytes)`;
+        elements.files.appendChild(item);
+    }
+}
+
+function programText() {
+    const bytes = page.files['main.BRIX'];
+    return bytes ? decoder.decode(bytes) : '';
+}
+
+function loadExample(name, program) {
+    page.example = name;
+    const example = BRIX_EXAMPLES[name];
+    const files = {};
+    if (example)
+        for (const [path, text] of Object.entries(example.files))
+            files[path] = base64ToBytes(text);
+    page.originalFiles = copyFiles(files);
+    if (program !== undefined)
+        files['main.BRIX'] = encoder.encode(program);
+    page.files = files;
+    elements.examples.value = example ? name : '';
+    elements.editor.value = programText();
+    showFiles();
+}
+
+// The editor's text is main.BRIX, except that an empty editor in a folder
+// without main.BRIX leaves it missing (brix then writes its shell there).
+function keepEditorText() {
+    if (elements.editor.value === '' && !page.files['main.BRIX'])
+        return;
+    page.files['main.BRIX'] = encoder.encode(elements.editor.value);
+}
+
+// --- The worker that runs brix ------------------------------------------
+
+function prepareWorker() {
+    const worker = new Worker('brix-worker.js');
+    worker.ready = new Promise((resolve) => {
+        worker.addEventListener('message', function onReady(event) {
+            if (event.data.type === 'ready') {
+                worker.removeEventListener('message', onReady);
+                resolve();
+            }
+        });
+    });
+    worker.postMessage({type: 'prepare'});
+    return worker;
+}
+
+function setStatus(text) {
+    elements.status.textContent = text;
+}
+
+function setRunning(running) {
+    page.running = running;
+    elements.run.disabled = running;
+    elements.stop.disabled = !running;
+    elements.reset.disabled = running;
+    elements.examples.disabled = running;
+    elements.line.disabled = !running;
+    if (!running) {
+        page.waitingFor = '';
+        elements.line.placeholder = '';
+    }
+}
+
+function run() {
+    if (page.running)
+        return;
+    keepEditorText();
+    terminal.clear();
+    elements.windowArea.hidden = true;
+    page.stdout = [];
+    page.stderr = [];
+    page.status = null;
+    const worker = page.spare || prepareWorker();
+    page.spare = null;
+    page.worker = worker;
+    worker.onmessage = (event) => handle(worker, event.data);
+    setRunning(true);
+    setStatus('running');
+    worker.postMessage({type: 'run', files: copyFiles(page.files), folder, arguments: []});
+    elements.line.focus();
+}
+
+function stop() {
+    if (!page.running)
+        return;
+    page.worker.terminate();
+    page.worker = null;
+    terminal.echo('\n[stopped]\n', 'note');
+    page.status = 'stopped';
+    setStatus('stopped (files changed by this run are not kept)');
+    setRunning(false);
+    page.spare = prepareWorker();
+}
+
+function handle(worker, message) {
+    if (worker !== page.worker)
+        return;
+    switch (message.type) {
+    case 'stdout':
+        page.stdout.push(message.bytes);
+        terminal.write(message.bytes);
+        break;
+    case 'stderr':
+        page.stderr.push(message.bytes);
+        terminal.write(message.bytes);
+        break;
+    case 'wantLine':
+        page.waitingFor = 'line';
+        elements.line.placeholder = 'type a line and press Enter (Ctrl-D: end of input)';
+        break;
+    case 'wantKey':
+        page.waitingFor = 'key';
+        elements.line.placeholder = 'press a key';
+        break;
+    case 'windowOpen':
+        openWindow(message.width, message.height, message.title);
+        break;
+    case 'frame':
+        drawFrame(message.width, message.height, message.pixels);
+        break;
+    case 'windowClose':
+        elements.windowTitle.textContent += ' (closed)';
+        break;
+    case 'exit':
+        finishRun(message);
+        break;
+    }
+}
+
+function finishRun(message) {
+    page.worker.terminate();
+    page.worker = null;
+    if (message.error)
+        terminal.echo(`brix: error: ${message.error}\n`, 'fg1');
+    page.status = message.status;
+    page.files = message.files;
+    elements.editor.value = programText();
+    showFiles();
+    setStatus(`ended with status ${message.status}`);
+    setRunning(false);
+    page.spare = page.spare || prepareWorker();
+}
+
+// --- Input --------------------------------------------------------------
+
+elements.line.addEventListener('keydown', (event) => {
+    if (!page.running)
+        return;
+    if (page.waitingFor === 'key') {
+        const codes = consoleKeyCodes(event);
+        if (codes.length === 0)
+            return;
+        event.preventDefault();
+        page.waitingFor = '';
+        elements.line.placeholder = '';
+        page.worker.postMessage({type: 'key', codes});
+        return;
+    }
+    if (event.key === 'Enter') {
+        event.preventDefault();
+        const text = elements.line.value;
+        elements.line.value = '';
+        terminal.echo(text + '\n');
+        page.waitingFor = '';
+        elements.line.placeholder = '';
+        page.worker.postMessage({type: 'line', text});
+    } else if (event.key === 'd' && event.ctrlKey && elements.line.value === '') {
+        event.preventDefault();
+        page.worker.postMessage({type: 'eof'});
+    }
+});
+
+// --- The window ---------------------------------------------------------
+
+function openWindow(width, height, title) {
+    const canvas = elements.canvas;
+    canvas.width = width;
+    canvas.height = height;
+    const scale = Math.max(1, Math.floor(Math.min(640 / width, 480 / height)));
+    canvas.style.width = `${width * scale}px`;
+    canvas.style.height = `${height * scale}px`;
+    const context = canvas.getContext('2d');
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, width, height);
+    elements.windowTitle.textContent = title;
+    elements.windowArea.hidden = false;
+    canvas.focus();
+}
+
+function drawFrame(width, height, pixels) {
+    const canvas = elements.canvas;
+    if (canvas.width !== width || canvas.height !== height)
+        return;
+    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+}
+
+elements.canvas.addEventListener('keydown', (event) => {
+    if (!page.running || event.repeat)
+        return;
+    const code = raylibKeyCode(event);
+    if (!code)
+        return;
+    event.preventDefault();
+    page.worker.postMessage({type: 'windowKey', code});
+});
+
+// --- Buttons and the address --------------------------------------------
+
+function shareLink() {
+    keepEditorText();
+    const program = bytesToBase64(encoder.encode(elements.editor.value))
+        .replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    const address = new URL(location.href);
+    address.hash = `example=${encodeURIComponent(page.example)}&program=${program}`;
+    history.replaceState(null, '', address);
+    if (navigator.clipboard)
+        navigator.clipboard.writeText(address.href).catch(() => {});
+    setStatus('the address now holds the program: copy it to share');
+}
+
+function fromAddress() {
+    const fields = new URLSearchParams(location.hash.slice(1));
+    const example = fields.get('example');
+    const program = fields.get('program');
+    if (program === null)
+        return false;
+    const text = decoder.decode(base64ToBytes(program.replace(/-/g, '+').replace(/_/g, '/')));
+    loadExample(example && BRIX_EXAMPLES[example] ? example : '', text);
+    return true;
+}
+
+function download() {
+    keepEditorText();
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(makeZip(page.files));
+    link.download = `${page.example || 'brix'}.zip`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+for (const name of Object.keys(BRIX_EXAMPLES)) {
+    const option = document.createElement('option');
+    option.value = name;
+    option.textContent = BRIX_EXAMPLES[name].title;
+    elements.examples.appendChild(option);
+}
+elements.examples.addEventListener('change', () => loadExample(elements.examples.value));
+elements.run.addEventListener('click', run);
+elements.stop.addEventListener('click', stop);
+elements.share.addEventListener('click', shareLink);
+elements.download.addEventListener('click', download);
+elements.reset.addEventListener('click', () => {
+    page.files = copyFiles(page.originalFiles);
+    elements.editor.value = programText();
+    showFiles();
+    setStatus('files reset');
+});
+elements.editor.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
+        event.preventDefault();
+        run();
+    } else if (event.key === 'Tab') {
+        event.preventDefault();
+        elements.editor.setRangeText('    ', elements.editor.selectionStart, elements.editor.selectionEnd, 'end');
+    }
+});
+
+if (!fromAddress())
+    loadExample('hello');
+setRunning(false);
+page.spare = prepareWorker();
+page.spare.ready.then(() => {
+    page.readyTime = performance.now();
+    setStatus('ready');
+});
