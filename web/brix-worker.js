@@ -162,6 +162,21 @@ function redirectOutput(FS) {
     }
 }
 
+// The engine's stack exhausted by a deep recursion: brix reports it as its
+// own error and ends. Anything else ends the run with the error as it is.
+function moduleFailed(error) {
+    if (finished)
+        return;
+    if (error instanceof RangeError && brix && brix._brix_stack_exhausted) {
+        try {
+            brix._brix_stack_exhausted();
+        } catch (exit) {
+            // The exit itself, after onExit.
+        }
+    }
+    finish(1, error);
+}
+
 function finish(status, error) {
     if (finished)
         return;
@@ -204,7 +219,12 @@ async function run(message) {
         onExit(status) {
             finish(status);
         },
-    }).catch((error) => finish(1, error));
+        quit(status, toThrow) {
+            if (!(toThrow && toThrow.name === 'ExitStatus'))
+                moduleFailed(toThrow);
+            throw toThrow;
+        },
+    }).catch(moduleFailed);
 }
 
 self.onmessage = (event) => {
@@ -254,9 +274,9 @@ self.onmessage = (event) => {
 // recursion, memory exhausted): brix ends with status 1.
 self.addEventListener('error', (event) => {
     event.preventDefault();
-    finish(1, event.message);
+    moduleFailed(event.error || event.message);
 });
 self.addEventListener('unhandledrejection', (event) => {
     event.preventDefault();
-    finish(1, event.reason);
+    moduleFailed(event.reason);
 });

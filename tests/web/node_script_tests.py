@@ -15,8 +15,19 @@ import sys
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 WRAPPER = os.path.join(ROOT, "tests", "web", "brix-node")
 
-# What the browser build does not have: signals and the native stack switch.
+# What the WebAssembly build cannot give as the native one does, by name:
 SKIPPED = {
+    # Recursion is limited by the JavaScript engine's stack, a few hundred
+    # BRIX calls deep (see the README's "brix in the browser").
+    "script/calls/recursion_100000_deep": "deeper than the browser's stack",
+    "script/errors/recursion_10000000_deep_fails": "deeper than the browser's stack (reported as such)",
+    "script/errors/print_of_list_nested_too_deep": "deeper than the browser's stack (reported as such)",
+    # The C library's texts for file-system errors: musl and libc++ word and
+    # quote them differently from glibc and libstdc++.
+    "script/errors/also_of_name_too_long_fails": "\"Filename too long\"",
+    "script/errors/exists_of_name_too_long_fails": "\"Filename too long\"",
+    "script/files/writefile_to_full_device_fails": "the path is quoted",
+    "script/files/writebinfile_to_full_device_fails": "the path is quoted",
 }
 
 

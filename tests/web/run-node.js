@@ -12,6 +12,9 @@ const fs = require('fs');
 const path = require('path');
 
 const [moduleFile, ...brixArguments] = process.argv.slice(2);
+// The module does not see Node's environment: BRIX_WARN=1 becomes --warn.
+if (process.env.BRIX_WARN === '1')
+    brixArguments.unshift('--warn');
 if (!moduleFile) {
     process.stderr.write('usage: run-node.js BRIX_NODE_JS [brix arguments...]\n');
     process.exit(2);
@@ -24,6 +27,7 @@ try {
     // No standard input at all: the end of input at once.
 }
 let position = 0;
+let lastLineCut = false;
 
 const keyScript = (process.env.BRIX_HEADLESS_KEYS || '')
     .split(/[;\n]/)
@@ -37,12 +41,16 @@ const brixHost = {
         if (position >= input.length)
             return Promise.resolve(null);
         let end = input.indexOf(10, position);
+        lastLineCut = end < 0;
         if (end < 0)
             end = input.length;
         // The line's bytes as they are: the module takes the text as UTF-8.
         const line = input.subarray(position, end).toString('utf8');
         position = Math.min(end + 1, input.length + 1);
         return Promise.resolve(line);
+    },
+    lineCutByEnd() {
+        return lastLineCut;
     },
     readKey() {
         if (position >= input.length)
@@ -65,12 +73,34 @@ const brixHost = {
     },
 };
 
+let brix = null;
+// An error of the module itself ends brix with status 1; the engine's stack
+// exhausted by a deep recursion is reported by brix as its own error.
+function moduleFailed(error) {
+    if (error instanceof RangeError && brix && brix._brix_stack_exhausted) {
+        try {
+            brix._brix_stack_exhausted();
+        } catch (exit) {
+            // brix has ended: its status is set.
+        }
+        process.exit(process.exitCode || 1);
+    }
+    process.stderr.write(`brix: error: ${error}\n`);
+    process.exit(1);
+}
+
 const createBrix = require(path.resolve(moduleFile));
 createBrix({
     arguments: brixArguments,
     brixHost,
     thisProgram: 'brix',
-}).catch((error) => {
-    process.stderr.write(`brix: error: ${error}\n`);
-    process.exit(1);
-});
+    preRun: [(module) => (brix = module)],
+    quit(status, toThrow) {
+        if (toThrow && toThrow.name === 'ExitStatus') {
+            process.exitCode = status;
+            process.exit(status);
+        }
+        moduleFailed(toThrow);
+    },
+}).catch(moduleFailed);
+process.on('uncaughtException', moduleFailed);

@@ -1,6 +1,10 @@
 #include "start/entry.h"
 
+#include <emscripten/emscripten.h>
 #include <emscripten/stack.h>
+
+#include <cstdio>
+#include <string>
 
 #include "interp/failure.h"
 #include "start/leave.h"
@@ -41,3 +45,15 @@ int runOnLargeStack() {
 }
 
 } // namespace brix::start
+
+// Called by the host when the JavaScript engine's stack ran out under brix
+// (a RangeError): a deep recursion meets that limit before the depth check
+// above. brix ends as for its own "too deeply nested" error, naming the
+// statement that was running, with its output written out.
+extern "C" EMSCRIPTEN_KEEPALIVE void brix_stack_exhausted() {
+    brix::value::output::flush();
+    std::string line = brix::start::errorLine("too deeply nested: the browser's stack is exhausted");
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    brix::start::leaveNow(1);
+}

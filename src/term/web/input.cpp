@@ -15,7 +15,9 @@
 //   readKey()   a promise of the next getchar code (0 to 255), or -1 at the
 //               end of input;
 //   typed       true when a person types the lines (the page's line field),
-//               false for scripted input.
+//               false for scripted input;
+//   lineCutByEnd()  true when the line readLine gave last had no line feed:
+//               the input ended right after it.
 //
 // brix waits for them with Asyncify: the module's stack is put aside while
 // the page goes on, so a program waiting for input does not freeze it. What
@@ -35,6 +37,8 @@ EM_ASYNC_JS(char*, hostReadLine, (), {
 EM_ASYNC_JS(int, hostReadKey, (), { return await Module.brixHost.readKey(); });
 
 EM_JS(int, hostLinesAreTyped, (), { return Module.brixHost.typed ? 1 : 0; });
+
+EM_JS(int, hostLineCutByEnd, (), { return Module.brixHost.lineCutByEnd && Module.brixHost.lineCutByEnd() ? 1 : 0; });
 
 struct Reader {
     bool ended = false;
@@ -73,6 +77,9 @@ std::string readLine() {
         state.ended = true;
         return std::string();
     }
+    // The call that meets the end marks it, as with a pipe.
+    if (hostLineCutByEnd())
+        state.ended = true;
     if (hostLinesAreTyped()) {
         state.typedLine = *line;
         state.typedLineWaiting = true;
