@@ -95,12 +95,14 @@ createBrix({
     brixHost,
     thisProgram: 'brix',
     preRun: [(module) => (brix = module)],
+    // brix has ended (not called while it waits for input).
+    onExit(status) {
+        process.exit(status);
+    },
     quit(status, toThrow) {
-        if (toThrow && toThrow.name === 'ExitStatus') {
-            process.exitCode = status;
-            process.exit(status);
-        }
-        moduleFailed(toThrow);
+        if (!(toThrow && toThrow.name === 'ExitStatus'))
+            moduleFailed(toThrow);
+        throw toThrow;
     },
 }).catch(moduleFailed);
 process.on('uncaughtException', moduleFailed);
