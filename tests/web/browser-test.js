@@ -247,6 +247,55 @@ async function testStop(page, url) {
     console.log('stop: a running program was stopped and the next one ran');
 }
 
+// getchar takes key presses in the line field as the console gives them.
+async function testGetchar(page, url) {
+    await page.goto(url);
+    await waitFor(page, () => window.brixPage && brixPage.readyTime !== null);
+    await page.fill('#editor', 'each (0 : 4) {\n    c = $getchar\n    $print$(c)\n}\n');
+    await page.click('#run');
+    for (const key of ['KeyA', 'ArrowUp', 'Enter']) {
+        await waitFor(page, () => brixPage.waitingFor === 'key');
+        await page.press('#line', key);
+    }
+    await waitFor(page, () => brixPage.status !== null);
+    const stdout = Buffer.from(await page.evaluate(() => brixPage.outputBytes()), 'base64');
+    const expected = Buffer.from('a\n\xe0\nH\n\r\n', 'latin1');
+    check(stdout.subarray(stdout.length - expected.length).equals(expected),
+          `getchar: got ${JSON.stringify(stdout.toString('latin1').slice(-12))}`);
+    console.log('getchar: a key, a cursor key (224, 72) and Enter (13)');
+}
+
+// A recursion deeper than the browser's stack ends brix with its own error;
+// the depth that still works is measured and printed.
+async function testRecursion(page, url) {
+    await page.goto(url);
+    await waitFor(page, () => window.brixPage && brixPage.readyTime !== null);
+    const recurse = async (depth) => {
+        await page.fill('#editor', `f = {\n    compare (arg0 > 0) {\n        end ($f$((arg0 - 1)) + 1)\n    }\n    end 0\n}\n$print$($f$(${depth}))\n`);
+        await page.click('#run');
+        await waitFor(page, () => brixPage.status !== null);
+        return {
+            status: await page.evaluate(() => brixPage.status),
+            stderr: Buffer.from(await page.evaluate(() => brixPage.errorBytes()), 'base64').toString(),
+        };
+    };
+    const shallow = await recurse(20);
+    check(shallow.status === 0, `recursion: 20 levels gave status ${shallow.status}: ${shallow.stderr}`);
+    const deep = await recurse(100000);
+    check(deep.status === 1 && /brix: error: main\.BRIX:3: too deeply nested/.test(deep.stderr),
+          `recursion: 100000 levels gave status ${deep.status}: ${deep.stderr}`);
+    let works = 20;
+    let fails = 100000;
+    while (fails - works > Math.max(10, works / 20)) {
+        const middle = Math.floor((works + fails) / 2);
+        if ((await recurse(middle)).status === 0)
+            works = middle;
+        else
+            fails = middle;
+    }
+    console.log(`recursion: ${works} levels of a BRIX function work, ${fails} end with "too deeply nested"`);
+}
+
 // The shared link brings the program back.
 async function testShareLink(page, url) {
     await page.goto(url);
@@ -296,6 +345,8 @@ async function main() {
             await testExample(page, url, name);
         await testShell(page, url);
         await testStop(page, url);
+        await testGetchar(page, url);
+        await testRecursion(page, url);
         await testShareLink(page, url);
         const size = pageSize();
         console.log(`page: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.compressed / 1024).toFixed(0)} KiB gzip-compressed; ready to run ${ready.toFixed(0)} ms after the address was opened`);
