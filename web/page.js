@@ -119,9 +119,18 @@ function keepEditorText() {
 
 // --- The worker that runs brix ------------------------------------------
 
+// A worker for the next run, compiling brix ahead (the page's first one was
+// started in index.html).
 function prepareWorker() {
-    const worker = new Worker('brix-worker.js');
+    let worker = window.brixFirstWorker;
+    window.brixFirstWorker = null;
+    if (!worker) {
+        worker = new Worker('brix-worker.js');
+        worker.postMessage({type: 'prepare'});
+    }
     worker.ready = new Promise((resolve) => {
+        if (worker.isReady)
+            resolve();
         worker.addEventListener('message', function onReady(event) {
             if (event.data.type === 'ready') {
                 worker.removeEventListener('message', onReady);
@@ -129,7 +138,6 @@ function prepareWorker() {
             }
         });
     });
-    worker.postMessage({type: 'prepare'});
     return worker;
 }
 
@@ -159,6 +167,8 @@ function run() {
     page.stdout = [];
     page.stderr = [];
     page.status = null;
+    page.runTime = performance.now();
+    page.firstOutputTime = null;
     const worker = page.spare || prepareWorker();
     page.spare = null;
     page.worker = worker;
@@ -186,6 +196,8 @@ function handle(worker, message) {
         return;
     switch (message.type) {
     case 'stdout':
+        if (page.firstOutputTime === null)
+            page.firstOutputTime = performance.now();
         page.stdout.push(message.bytes);
         terminal.write(message.bytes);
         break;

@@ -340,6 +340,11 @@ async function main() {
         await page.goto(url);
         await waitFor(page, () => window.brixPage && brixPage.readyTime !== null);
         const ready = await page.evaluate(() => brixPage.readyTime);
+        // From Run to brix's first output, the module compiled ahead.
+        await page.click('#run');
+        await waitFor(page, () => brixPage.firstOutputTime !== null);
+        const firstOutput = await page.evaluate(() => brixPage.firstOutputTime - brixPage.runTime);
+        await page.click('#stop');
         const examples = fs.readdirSync(path.join(root, 'examples')).filter((name) => fs.existsSync(path.join(root, 'examples', name, 'main.BRIX'))).sort();
         for (const name of examples)
             await testExample(page, url, name);
@@ -349,7 +354,7 @@ async function main() {
         await testRecursion(page, url);
         await testShareLink(page, url);
         const size = pageSize();
-        console.log(`page: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.compressed / 1024).toFixed(0)} KiB gzip-compressed; ready to run ${ready.toFixed(0)} ms after the address was opened`);
+        console.log(`page: ${(size.raw / 1024).toFixed(0)} KiB, ${(size.compressed / 1024).toFixed(0)} KiB gzip-compressed; ready to run ${ready.toFixed(0)} ms after the address was opened, first output ${firstOutput.toFixed(0)} ms after Run`);
     } finally {
         await context.close();
         server.close();
