@@ -7,9 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 missing=()
-for package in chromium emscripten nodejs npm; do
+for package in chromium emscripten; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+# node and npm may come from elsewhere (NodeSource's nodejs carries npm).
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
