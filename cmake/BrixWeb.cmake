@@ -5,6 +5,7 @@
 #
 # - the terminal: term/web/input.cpp takes lines and keys from the page
 #   instead of standard input, and term/web/signals.cpp handles no signals;
+# - errors: WebAssembly's exceptions (-fwasm-exceptions, set by the preset);
 # - the stack: start/web/large_stack.cpp runs on the module's own stack;
 # - the window: window/canvas draws into a <canvas> (src/window/CMakeLists.txt);
 # - files: Emscripten's in-memory file system, filled by the page.
@@ -26,17 +27,17 @@ endfunction()
 # it (see start/web/large_stack.cpp).
 set(BRIX_WEB_STACK_BYTES 16777216 CACHE STRING "Bytes of the WebAssembly module's stack")
 
-# Link options that both programs share. Asyncify lets brix wait for the
-# page's lines, keys and events without blocking it; its buffer holds the
-# stack of wasm frames while brix waits, so it must take a deep recursion.
+# Link options that both programs share. C++ errors are WebAssembly's own
+# exceptions: with Emscripten's JavaScript ones every call that may unwind
+# passes through a JavaScript function, and the browser's stack would take
+# only a few dozen levels of BRIX recursion. brix waits for the page's lines
+# and keys synchronously (web/brix-worker.js blocks its worker on
+# Atomics.wait), so no Asyncify is needed.
 #
-# EXIT_RUNTIME: the module tells its host when brix ends (onExit), and only
-# then; not when main is put aside to wait.
+# EXIT_RUNTIME: the module tells its host when brix ends (onExit).
 set(brix_web_common_link_options
-    -fexceptions
+    -fwasm-exceptions
     -sEXIT_RUNTIME=1
-    -sASYNCIFY=1
-    -sASYNCIFY_STACK_SIZE=1048576
     -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=33554432
     -sTOTAL_STACK=${BRIX_WEB_STACK_BYTES}

@@ -4,17 +4,20 @@
 // fetched and compiled ahead) and "run" when the user runs the program; a
 // worker runs one program and is then thrown away. Stop ends the worker.
 //
+// brix reads its input synchronously, as from a terminal: when it wants a
+// line or a key, the worker tells the page and blocks on Atomics.wait until
+// the page has written the answer into the shared `control` and `data`
+// buffers (this is why the page must be cross-origin isolated). Key presses
+// in the window go into the shared ring `windowKeys`, which brix reads at
+// each window update.
+//
 // Messages from the page:
 //   {type: 'prepare'}
-//   {type: 'run', files: {path: Uint8Array}, folder, arguments}
-//   {type: 'line', text}          a line typed in the line field
-//   {type: 'key', codes}          a key press for getchar (its codes)
-//   {type: 'eof'}                 the end of input (Ctrl-D)
-//   {type: 'windowKey', code}     a key press in the window (raylib code)
+//   {type: 'run', files: {path: Uint8Array}, folder, arguments, shared}
 // Messages to the page:
 //   {type: 'ready'}               the module is compiled
 //   {type: 'stdout' | 'stderr', bytes}
-//   {type: 'wantLine'} / {type: 'wantKey'}
+//   {type: 'wantLine'} / {type: 'wantKey'}   answer through `shared`
 //   {type: 'windowOpen', width, height, title} / {type: 'windowClose'}
 //   {type: 'frame', width, height, pixels}  RGBA bytes
 //   {type: 'exit', status, files, error}
@@ -23,23 +26,34 @@
 importScripts('brix.js');
 
 let compiled = null;
-const lines = [];
+let shared = null;
+// Codes of a key that getchar has not taken yet (224 and a cursor key's code).
 const keys = [];
-let inputEnded = false;
-let waitingForLine = null;
-let waitingForKey = null;
-const windowKeys = [];
 let brix = null;
 let folder = '/';
 let finished = false;
 
+// The answers of the page, as web/page.js writes them: control[0] becomes 1
+// when an answer is there, control[1] is its kind, control[2] its length in
+// `data`.
+const answerLine = 1;
+const answerKey = 2;
+const answerEnd = 3;
+
+function ask(type) {
+    const control = shared.control;
+    Atomics.store(control, 0, 0);
+    postMessage({type});
+    Atomics.wait(control, 0, 0);
+    const kind = control[1];
+    const bytes = shared.data.slice(0, control[2]);
+    return {kind, bytes};
+}
+
 // --- The window --------------------------------------------------------
 
 let lastFrameTime = 0;
-let lastPauseTime = 0;
 const frameInterval = 1000 / 60;
-// How long brix may draw without letting the worker's messages in.
-const pauseInterval = 20;
 
 function sendFrame(words, width, height) {
     // 0x00RRGGBB words into RGBA bytes for the canvas.
@@ -54,35 +68,24 @@ function sendFrame(words, width, height) {
     postMessage({type: 'frame', width, height, pixels}, [pixels.buffer]);
 }
 
-// Lets the worker's queued messages (typed lines, key presses) in.
-function pauseBriefly() {
-    return new Promise((resolve) => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve();
-        channel.port2.postMessage(null);
-    }).then(() => new Promise((resolve) => setTimeout(resolve, 0)));
-}
-
 const brixHost = {
     typed: true,
     readLine() {
-        if (lines.length)
-            return Promise.resolve(lines.shift());
-        if (inputEnded)
-            return Promise.resolve(null);
-        postMessage({type: 'wantLine'});
-        return new Promise((resolve) => (waitingForLine = resolve));
+        const answer = ask('wantLine');
+        if (answer.kind !== answerLine)
+            return null;
+        return new TextDecoder().decode(answer.bytes);
     },
     readKey() {
-        if (keys.length)
-            return Promise.resolve(keys.shift());
-        if (inputEnded)
-            return Promise.resolve(-1);
-        postMessage({type: 'wantKey'});
-        return new Promise((resolve) => (waitingForKey = resolve));
+        if (!keys.length) {
+            const answer = ask('wantKey');
+            if (answer.kind !== answerKey)
+                return -1;
+            keys.push(...answer.bytes);
+        }
+        return keys.shift();
     },
     windowOpen(width, height, title) {
-        windowKeys.length = 0;
         postMessage({type: 'windowOpen', width, height, title});
     },
     windowFrame(words, width, height, last) {
@@ -95,16 +98,15 @@ const brixHost = {
     windowClose() {
         postMessage({type: 'windowClose'});
     },
-    wantsPause() {
-        return performance.now() - lastPauseTime >= pauseInterval;
-    },
-    pause() {
-        return pauseBriefly().then(() => {
-            lastPauseTime = performance.now();
-        });
-    },
+    // The ring: [presses written, presses read, codes...].
     nextWindowKey() {
-        return windowKeys.length ? windowKeys.shift() : 0;
+        const ring = shared.windowKeys;
+        const read = ring[1];
+        if (read === Atomics.load(ring, 0))
+            return 0;
+        const code = ring[2 + (read % (ring.length - 2))];
+        Atomics.store(ring, 1, read + 1);
+        return code;
     },
 };
 
@@ -197,6 +199,11 @@ function prepare() {
 
 async function run(message) {
     folder = message.folder;
+    shared = {
+        control: new Int32Array(message.shared.control),
+        data: new Uint8Array(message.shared.data),
+        windowKeys: new Int32Array(message.shared.windowKeys),
+    };
     const module = await prepare();
     createBrix({
         arguments: message.arguments || [],
@@ -235,37 +242,6 @@ self.onmessage = (event) => {
         break;
     case 'run':
         run(message);
-        break;
-    case 'line':
-        if (waitingForLine) {
-            const resolve = waitingForLine;
-            waitingForLine = null;
-            resolve(message.text);
-        } else {
-            lines.push(message.text);
-        }
-        break;
-    case 'key':
-        keys.push(...message.codes);
-        if (waitingForKey) {
-            const resolve = waitingForKey;
-            waitingForKey = null;
-            resolve(keys.shift());
-        }
-        break;
-    case 'eof':
-        inputEnded = true;
-        if (waitingForLine) {
-            waitingForLine(null);
-            waitingForLine = null;
-        }
-        if (waitingForKey) {
-            waitingForKey(-1);
-            waitingForKey = null;
-        }
-        break;
-    case 'windowKey':
-        windowKeys.push(message.code);
         break;
     }
 };

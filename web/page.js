@@ -35,7 +35,13 @@ const page = {
     worker: null,
     spare: null,
     running: false,
+    // What brix waits for ('line', 'key' or ''), the lines and key presses
+    // it has not asked for yet, and whether the input has ended (Ctrl-D).
     waitingFor: '',
+    lines: [],
+    keyPresses: [],
+    inputEnded: false,
+    shared: null,
     // The program's output of the last run, byte for byte, and its status.
     stdout: [],
     stderr: [],
@@ -173,9 +179,17 @@ function run() {
     page.spare = null;
     page.worker = worker;
     worker.onmessage = (event) => handle(worker, event.data);
+    page.lines = [];
+    page.keyPresses = [];
+    page.inputEnded = false;
+    page.shared = {
+        control: new SharedArrayBuffer(12),
+        data: new SharedArrayBuffer(1 << 20),
+        windowKeys: new SharedArrayBuffer(4 * (2 + 256)),
+    };
     setRunning(true);
     setStatus('running');
-    worker.postMessage({type: 'run', files: copyFiles(page.files), folder, arguments: []});
+    worker.postMessage({type: 'run', files: copyFiles(page.files), folder, arguments: [], shared: page.shared});
     elements.line.focus();
 }
 
@@ -208,10 +222,12 @@ function handle(worker, message) {
     case 'wantLine':
         page.waitingFor = 'line';
         elements.line.placeholder = 'type a line and press Enter (Ctrl-D: end of input)';
+        answer();
         break;
     case 'wantKey':
         page.waitingFor = 'key';
         elements.line.placeholder = 'press a key';
+        answer();
         break;
     case 'windowOpen':
         openWindow(message.width, message.height, message.title);
@@ -244,6 +260,38 @@ function finishRun(message) {
 
 // --- Input --------------------------------------------------------------
 
+// brix's worker waits for the answer in the shared buffers (see
+// web/brix-worker.js): a line, a key's codes or the end of input.
+const answerLine = 1;
+const answerKey = 2;
+const answerEnd = 3;
+
+function answer() {
+    let kind = 0;
+    let bytes = new Uint8Array(0);
+    if (page.waitingFor === 'line' && page.lines.length) {
+        kind = answerLine;
+        bytes = encoder.encode(page.lines.shift());
+    } else if (page.waitingFor === 'key' && page.keyPresses.length) {
+        kind = answerKey;
+        bytes = Uint8Array.from(page.keyPresses.shift());
+    } else if (page.waitingFor && page.inputEnded) {
+        kind = answerEnd;
+    }
+    if (!kind)
+        return;
+    const data = new Uint8Array(page.shared.data);
+    bytes = bytes.subarray(0, data.length);
+    data.set(bytes);
+    const control = new Int32Array(page.shared.control);
+    control[1] = kind;
+    control[2] = bytes.length;
+    Atomics.store(control, 0, 1);
+    Atomics.notify(control, 0);
+    page.waitingFor = '';
+    elements.line.placeholder = '';
+}
+
 elements.line.addEventListener('keydown', (event) => {
     if (!page.running)
         return;
@@ -252,9 +300,8 @@ elements.line.addEventListener('keydown', (event) => {
         if (codes.length === 0)
             return;
         event.preventDefault();
-        page.waitingFor = '';
-        elements.line.placeholder = '';
-        page.worker.postMessage({type: 'key', codes});
+        page.keyPresses.push(codes);
+        answer();
         return;
     }
     if (event.key === 'Enter') {
@@ -262,12 +309,12 @@ elements.line.addEventListener('keydown', (event) => {
         const text = elements.line.value;
         elements.line.value = '';
         terminal.echo(text + '\n');
-        page.waitingFor = '';
-        elements.line.placeholder = '';
-        page.worker.postMessage({type: 'line', text});
+        page.lines.push(text);
+        answer();
     } else if (event.key === 'd' && event.ctrlKey && elements.line.value === '') {
         event.preventDefault();
-        page.worker.postMessage({type: 'eof'});
+        page.inputEnded = true;
+        answer();
     }
 });
 
@@ -302,7 +349,13 @@ elements.canvas.addEventListener('keydown', (event) => {
     if (!code)
         return;
     event.preventDefault();
-    page.worker.postMessage({type: 'windowKey', code});
+    // The shared ring: [presses written, presses read, codes...].
+    const ring = new Int32Array(page.shared.windowKeys);
+    const written = ring[0];
+    if (written - Atomics.load(ring, 1) >= ring.length - 2)
+        return;
+    ring[2 + (written % (ring.length - 2))] = code;
+    Atomics.store(ring, 0, written + 1);
 });
 
 // --- Buttons and the address --------------------------------------------
@@ -368,6 +421,11 @@ elements.editor.addEventListener('keydown', (event) => {
 
 if (!fromAddress())
     loadExample('hello');
+if (!window.crossOriginIsolated) {
+    terminal.echo('This page must be served with the headers Cross-Origin-Opener-Policy: same-origin\n' +
+                  'and Cross-Origin-Embedder-Policy: require-corp (web/serve.py does): brix waits for\n' +
+                  'its input in shared memory, which browsers give only to such pages.\n', 'fg1');
+}
 setRunning(false);
 page.spare = prepareWorker();
 page.spare.ready.then(() => {

@@ -39,7 +39,7 @@ const brixHost = {
     typed: false,
     readLine() {
         if (position >= input.length)
-            return Promise.resolve(null);
+            return null;
         let end = input.indexOf(10, position);
         lastLineCut = end < 0;
         if (end < 0)
@@ -47,27 +47,21 @@ const brixHost = {
         // The line's bytes as they are: the module takes the text as UTF-8.
         const line = input.subarray(position, end).toString('utf8');
         position = Math.min(end + 1, input.length + 1);
-        return Promise.resolve(line);
+        return line;
     },
     lineCutByEnd() {
         return lastLineCut;
     },
     readKey() {
         if (position >= input.length)
-            return Promise.resolve(-1);
-        return Promise.resolve(input[position++]);
+            return -1;
+        return input[position++];
     },
     windowOpen() {},
     windowFrame() {
         windowKeys = keyScript[updates++] || [];
     },
     windowClose() {},
-    wantsPause() {
-        return false;
-    },
-    pause() {
-        return Promise.resolve();
-    },
     nextWindowKey() {
         return windowKeys.length ? windowKeys.shift() : 0;
     },

@@ -10,31 +10,30 @@
 // Standard input in the browser: the page (or a host script under Node) gives
 // brix its lines and keys through `Module.brixHost` (see web/README.md):
 //
-//   readLine()  a promise of the next line without its line feed, or null at
-//               the end of input;
-//   readKey()   a promise of the next getchar code (0 to 255), or -1 at the
-//               end of input;
+//   readLine()  the next line without its line feed, or null at the end of
+//               input;
+//   readKey()   the next getchar code (0 to 255), or -1 at the end of input;
 //   typed       true when a person types the lines (the page's line field),
 //               false for scripted input;
 //   lineCutByEnd()  true when the line readLine gave last had no line feed:
 //               the input ended right after it.
 //
-// brix waits for them with Asyncify: the module's stack is put aside while
-// the page goes on, so a program waiting for input does not freeze it. What
-// brix printed so far is handed over before every wait.
+// Both wait as a read of standard input does: in the page, brix runs in a
+// worker of its own, which blocks until the page answers (the page itself
+// never waits). What brix printed so far is handed over before every wait.
 
 namespace brix::term {
 
 namespace {
 
-EM_ASYNC_JS(char*, hostReadLine, (), {
-    const line = await Module.brixHost.readLine();
+EM_JS(char*, hostReadLine, (), {
+    const line = Module.brixHost.readLine();
     if (line === null || line === undefined)
         return 0;
     return allocateUTF8(line);
 });
 
-EM_ASYNC_JS(int, hostReadKey, (), { return await Module.brixHost.readKey(); });
+EM_JS(int, hostReadKey, (), { return Module.brixHost.readKey(); });
 
 EM_JS(int, hostLinesAreTyped, (), { return Module.brixHost.typed ? 1 : 0; });
 

@@ -11,9 +11,7 @@
 // screen refresh. Key presses reach brix as raylib key codes, which the page
 // works out from the browser's key events; each update takes in the presses
 // since the previous one, so a program that reads keys must update the
-// window regularly, as with raylib. An update also lets the page's events in
-// now and then (through Asyncify), so the page keeps running while a program
-// draws in a loop.
+// window regularly, as with raylib.
 
 namespace brix::window {
 
@@ -29,10 +27,6 @@ EM_JS(void, hostWindowFrame, (const uint32_t* pixels, int width, int height, int
 });
 
 EM_JS(void, hostWindowClose, (), { Module.brixHost.windowClose(); });
-
-EM_JS(int, hostWantsPause, (), { return Module.brixHost.wantsPause() ? 1 : 0; });
-
-EM_ASYNC_JS(void, hostPause, (), { await Module.brixHost.pause(); });
 
 EM_JS(int, hostNextWindowKey, (), { return Module.brixHost.nextWindowKey(); });
 
@@ -60,8 +54,6 @@ class CanvasBackend final : public Backend {
             framebuffer_.draw(pixels);
             showFrame(false);
         }
-        if (hostWantsPause())
-            hostPause();
         // Without a window no key press can arrive: the page's presses are
         // dropped.
         takeKeys(open_);
