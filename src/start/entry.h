@@ -23,6 +23,11 @@ void runProgramFileInstead(std::string path);
 // the parser error is written to standard output with status 51.
 int runInterpreter();
 
+// Ends the process for the error being handled (inside a catch block, or
+// as the terminate handler): the parser error's message and status 51, any
+// other error's line on standard error and status 1.
+[[noreturn]] void endWithCurrentError();
+
 // Runs `runInterpreter` on a stack large enough for deep BRIX recursion (the
 // main thread's, switched to one mapped for it, or else a thread's; the
 // largest size that can be had, down to 32 MiB) and ends the process with the

@@ -76,8 +76,9 @@ public:
     bool isInPlace() const { return (bits_ & 1) != 0; }
 
 private:
-    static constexpr int64_t smallest = -(int64_t{1} << 62);
-    static constexpr int64_t largest = (int64_t{1} << 62) - 1;
+    // A tag bit and a sign bit short of the word: 62 bits, 30 on wasm32.
+    static constexpr int64_t smallest = -(int64_t{1} << (8 * sizeof(uintptr_t) - 2));
+    static constexpr int64_t largest = (int64_t{1} << (8 * sizeof(uintptr_t) - 2)) - 1;
     static constexpr uintptr_t cellTag = 2;
     static bool fitsInPlace(int64_t number) { return number >= smallest && number <= largest; }
     bool isCell() const { return (bits_ & 3) == cellTag; }
@@ -442,7 +443,7 @@ inline ListSlot ListSlot::copyOf(Value&& value) {
 inline bool ListSlot::isInteger() const { return isInPlace() || (isCell() && !cell()->boxed); }
 
 inline int64_t ListSlot::integerValue() const {
-    return isInPlace() ? static_cast<int64_t>(bits_) >> 1 : cell()->number;
+    return isInPlace() ? static_cast<int64_t>(static_cast<intptr_t>(bits_)) >> 1 : cell()->number;
 }
 
 inline Value* ListSlot::held() const {

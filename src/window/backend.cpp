@@ -11,6 +11,8 @@
 #include "window/raylib/raylib_backend.h"
 #elif defined(BRIX_WINDOW_SDL)
 #include "window/sdl/sdl_backend.h"
+#elif defined(BRIX_WINDOW_CANVAS)
+#include "window/canvas/canvas_backend.h"
 #endif
 
 namespace brix::window {
@@ -27,6 +29,8 @@ std::unique_ptr<Backend> makeNativeBackend() {
     return makeRaylibBackend();
 #elif defined(BRIX_WINDOW_SDL)
     return makeSdlBackend();
+#elif defined(BRIX_WINDOW_CANVAS)
+    return makeCanvasBackend();
 #else
     // A build without a window library still runs window programs: they draw
     // into memory, and BRIX_HEADLESS_FRAMES can show what they drew.
@@ -51,6 +55,8 @@ std::string_view nativeBackendName() {
     return "raylib";
 #elif defined(BRIX_WINDOW_SDL)
     return "sdl";
+#elif defined(BRIX_WINDOW_CANVAS)
+    return "canvas";
 #else
     return "headless";
 #endif
