@@ -62,9 +62,11 @@ add_dependencies(brix_profile brix_profile_build)
 # For the targets of the real build: compiled with the profile, and again
 # whenever it is recorded anew, never from a compiler cache (which cannot
 # always tell which profile a compile read). A function never run in
-# training is optimised as without a profile, not for size.
+# training is optimised as without a profile, not for size; one whose
+# source changed after the training run (an edit while the build ran) is
+# only warned about, as GCC would otherwise stop the build there.
 set(BRIX_PROFILE_USE_FLAGS -fprofile-use=${BRIX_PROFILE_DATA_DIR} -fprofile-partial-training
-    -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile)
+    -fprofile-prefix-path=${CMAKE_BINARY_DIR} -Wno-missing-profile -Wno-error=coverage-mismatch)
 function(brix_use_profile target)
   target_compile_options(${target} PRIVATE ${BRIX_PROFILE_USE_FLAGS})
   # With link-time optimisation the code is optimised again when linked.
