@@ -697,7 +697,11 @@ def case_forgiving(brix: str, folder: str) -> int:
             shown = enter('$print$(("got " + answer))', 10, "printing the answer")
             check(shown[-2] == "got { open", f"{name}: what input gave:\n{shown}")
 
-            # Ctrl-D on an empty line: status 0, on a fresh line.
+            # Ctrl-D on an empty line: status 0, on a fresh line. The prompt
+            # is on the screen before the line editor reads keys one by one;
+            # a Ctrl-D typed in between is the terminal's own end of input,
+            # which a loaded machine showed to be lost on the way to raw mode.
+            terminal.wait_for_raw_mode(f"{name}: the line editor before Ctrl-D")
             terminal.key("C-d")
             shown = lines(terminal.wait_for(lambda screen: "brix ended with" in screen, f"{name}: end after Ctrl-D"))
             check(shown[-2:] == [prompt.rstrip(), "brix ended with 0"], f"{name}: the end after Ctrl-D:\n{shown}")
