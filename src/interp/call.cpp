@@ -26,14 +26,9 @@ std::vector<Text> splitTokens(const Text& text) { return splitTokensAt(text); }
 [[gnu::always_inline]] inline NameId argumentNameFor(const std::vector<std::string>& names, size_t index) {
     if (index < names.size())
         return intern(names[index]);
-    // The first few argument names are looked up on every call.
-    static const std::array<NameId, 8> first = [] {
-        std::array<NameId, 8> ids{};
-        for (size_t i = 0; i < ids.size(); ++i)
-            ids[i] = argumentName(i);
-        return ids;
-    }();
-    return index < first.size() ? first[index] : argumentName(index);
+    // "arg0" to "arg4" are interned first, as the ids 0 to 4.
+    static_assert(names::arg0 == 0 && names::arg4 == 4);
+    return index <= names::arg4 ? static_cast<NameId>(index) : argumentName(index);
 }
 
 inline const Scope& scopeOf(const Scope& scope) { return scope; }
@@ -94,12 +89,31 @@ public:
             more_.push_back(std::move(value));
         ++count_;
     }
+    // A fresh plain integer. OPTIMIZATION: one of the first few is kept as
+    // a number until its Value is needed (take); nothing can tell.
+    void addInteger(int64_t number) {
+        if (count_ < inlineRoom)
+            numbers_[count_++] = number;
+        else
+            add(CallFrame::integerArgument(number));
+    }
     size_t size() const { return count_; }
-    Ref<Value>& operator[](size_t index) { return index < inlineRoom ? inline_[index] : more_[index - inlineRoom]; }
+    Ref<Value>& operator[](size_t index) {
+        if (index < inlineRoom && !inline_[index])
+            inline_[index] = CallFrame::integerArgument(numbers_[index]);
+        return index < inlineRoom ? inline_[index] : more_[index - inlineRoom];
+    }
+    // The argument as a plan reads it, without making a Value for a number.
+    PlanArgument forPlan(size_t index) {
+        if (index < inlineRoom && !inline_[index])
+            return {nullptr, numbers_[index]};
+        return {(*this)[index].get(), 0};
+    }
 
 private:
     static constexpr size_t inlineRoom = 4;
     Ref<Value> inline_[inlineRoom];
+    int64_t numbers_[inlineRoom] = {};
     std::vector<Ref<Value>> more_;
     size_t count_ = 0;
 };
@@ -342,8 +356,21 @@ template <class Names> Value instantiateNamed(PreparedCall& prepared, const Name
     ArgumentValues arguments;
     if (prepared.hasArguments) {
         splitArguments(prepared);
-        for (size_t index = 0; index < prepared.arguments.size(); ++index)
+        for (uint32_t index = 0; index < prepared.argumentCount; ++index) {
+            if constexpr (std::is_same_v<Names, CallFrame> || std::is_same_v<Names, Frame>) {
+                // A plain integer computed without running code, by the
+                // argument's integer code (warnings are off here), is the
+                // fresh integer argumentValue would make.
+                const PreparedExpression& form = argumentForm(prepared, index);
+                IntegerCode<Names>& code = argumentIntegerCode<Names>(prepared, index, form);
+                int64_t number;
+                if (code.run(code, caller, number)) {
+                    arguments.addInteger(number);
+                    continue;
+                }
+            }
             arguments.add(argumentValue(prepared, index, caller));
+        }
     }
     if (const ClassPlan* plan = classPlanOf(callee);
         plan && !detail::anyStale() && arguments.size() >= plan->argumentsRead) {
@@ -354,9 +381,9 @@ template <class Names> Value instantiateNamed(PreparedCall& prepared, const Name
                 break;
             }
         if (fits) {
-            const Value* read[ClassPlan::maxArguments];
+            PlanArgument read[ClassPlan::maxArguments];
             for (uint32_t index = 0; index < plan->argumentsRead; ++index)
-                read[index] = arguments[index].get();
+                read[index] = arguments.forPlan(index);
             return instantiateByPlan(callee, *plan, read);
         }
     }

@@ -98,7 +98,9 @@ Value* CallFrame::fromCaller(NameId name) const {
     for (uint32_t index = 0; index < foundCount_; ++index)
         if (found_[index].name == name)
             return found_[index].value;
-    Value* value = callerFrame_->find(name);
+    // Only a name that is no builtin's gets here: the caller frame would
+    // find it no builtin either.
+    Value* value = callerFrame_->findPastBuiltins(name);
     if (foundCount_ == foundCapacity_)
         grow(found_, foundCount_, foundCapacity_, foundInline_);
     found_[foundCount_++] = {name, value, 0};

@@ -44,17 +44,24 @@ public:
 
     // The Value the body's scope binds to the name, or null.
     [[gnu::always_inline]] value::Value* find(value::NameId name) const {
+        if (const Entry* entry = argumentEntry(name))
+            return entry->value ? entry->value : box(*const_cast<Entry*>(entry));
         if (value::Value* builtin = value::globalbuiltins::find(name))
             return builtin;
-        for (Entry* entry = entries_; entry != entries_ + count_; ++entry)
-            if (entry->name == name)
-                return entry->value ? entry->value : box(*entry);
-        return fromCaller(name);
+        return findPastBuiltins(name);
     }
     // What the name holds when it is a plain integer the frame keeps
     // without a Value (true, with `number` set); otherwise false, with
     // `found` the Value bound to the name, or null.
     [[gnu::always_inline]] bool findInteger(value::NameId name, int64_t& number, value::Value*& found) const {
+        if (const Entry* entry = argumentEntry(name)) {
+            if (entry->value) {
+                found = entry->value;
+                return false;
+            }
+            number = entry->number;
+            return true;
+        }
         if (value::Value* builtin = value::globalbuiltins::find(name)) {
             found = builtin;
             return false;
@@ -116,6 +123,14 @@ public:
 private:
     // What the caller's scope binds to the name.
     value::Value* fromCaller(value::NameId name) const;
+    // find for a name that is no builtin's: a callee frame that found it
+    // no builtin asks its caller frame this.
+    [[gnu::always_inline]] value::Value* findPastBuiltins(value::NameId name) const {
+        for (Entry* entry = entries_; entry != entries_ + count_; ++entry)
+            if (entry->name == name)
+                return entry->value ? entry->value : box(*entry);
+        return fromCaller(name);
+    }
 
     // A name and its Value. The frame's own entries hold a reference on
     // their Values, or keep a plain integer as `number` with no Value
@@ -127,6 +142,16 @@ private:
         value::Value* value;
         int64_t number;
     };
+    // OPTIMIZATION: the entry of "arg0" to "arg4" when the frame bound it
+    // in its place (arguments are bound in order, each name once), else
+    // null. Those names are no builtin's (globalbuiltins::add), so the
+    // entry is what find gives.
+    [[gnu::always_inline]] const Entry* argumentEntry(value::NameId name) const {
+        static_assert(value::names::arg0 == 0 && value::names::arg4 == 4);
+        if (name <= value::names::arg4 && name < count_ && entries_[name].name == name)
+            return &entries_[name];
+        return nullptr;
+    }
     // Gives an entry kept as a number its Value: a fresh plain integer.
     static value::Value* box(Entry& entry);
     void bindInteger(value::NameId name, int64_t number);

@@ -21,10 +21,7 @@ namespace {
 // "compare": a body that rebinds nothing runs in the frame too, since its
 // own run would see exactly the frame's scope; the names it makes end with
 // it. `condition` is the value of the statement's first token.
-bool compareBody(const PreparedStatement& statement, int64_t condition, CallFrame& frame, Value& returned) {
-    if (condition == 0)
-        return false;
-    const PreparedBlock& body = prepareBlock(statement.tokens[1]);
+bool runCompareBlock(const PreparedBlock& body, CallFrame& frame, Value& returned) {
     if (body.rebindsNothing) {
         const uint32_t mark = frame.ownCount();
         const bool ended = runFrameCode(body, frame, returned);
@@ -35,6 +32,12 @@ bool compareBody(const PreparedStatement& statement, int64_t condition, CallFram
     if (result.ended)
         returned = std::move(result.returnValue);
     return result.ended;
+}
+
+bool compareBody(const PreparedStatement& statement, int64_t condition, CallFrame& frame, Value& returned) {
+    if (condition == 0)
+        return false;
+    return runCompareBlock(prepareBlock(statement.tokens[1]), frame, returned);
 }
 
 bool compareInFrame(const PreparedStatement& statement, CallFrame& frame, Value& returned) {
@@ -115,7 +118,16 @@ bool stepCompare(FrameStep& step, CallFrame& frame, Value& returned) {
     int64_t condition;
     if (!step.integer.run(step.integer, frame, condition))
         condition = asInteger(evaluate(*step.expression, frame, BlockMode::Run));
-    return compareBody(statement, condition, frame, returned);
+    if (condition == 0)
+        return false;
+    // The body is prepared when it first runs, as the statement would
+    // prepare it (a body that never runs is never split); the step keeps it.
+    if (!step.body) {
+        const PreparedBlock& body = prepareBlock(statement.tokens[1]);
+        step.bodyHold = Ref<TextAnnotation>(const_cast<PreparedBlock*>(&body));
+        step.body = &body;
+    }
+    return runCompareBlock(*step.body, frame, returned);
 }
 
 bool stepEnd(FrameStep& step, CallFrame& frame, Value& returned) {

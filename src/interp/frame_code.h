@@ -32,6 +32,9 @@ struct FrameStep {
     const PreparedExpression* expression = nullptr;
     // The prepared expression, kept with the step.
     value::Ref<value::TextAnnotation> hold;
+    // "compare": its body, prepared when it first runs, and kept.
+    const PreparedBlock* body = nullptr;
+    value::Ref<value::TextAnnotation> bodyHold;
 };
 
 // The steps of a function body that rebinds no name (PreparedBlock::

@@ -58,6 +58,33 @@ bool integerNameOpName(const IntegerCode<Names>& code, const Names& names, int64
            applyIntegerOperator(x, y, Op, result);
 }
 
+// The Value a variable holds, looked at in place; null for an integer a
+// call frame keeps without one.
+[[gnu::always_inline]] inline const Value* nameValue(const Operand& item, const CallFrame& frame) {
+    Value* found;
+    int64_t number;
+    if (frame.findInteger(item.name, number, found))
+        return nullptr;
+    return found ? found : &unboundValue(item);
+}
+
+[[gnu::always_inline]] inline const Value* nameValue(const Operand& item, const Frame& frame) {
+    const Value* found = frame.find(item.name, item.lookup);
+    return found ? found : &unboundValue(item);
+}
+
+// "name == text" and "name != text" where the variable holds a string: two
+// strings are equal when their texts are, so the comparison needs no Value.
+// Anything else the variable holds goes the usual way (false).
+template <class Names, bool Equal>
+bool integerNameIsText(const IntegerCode<Names>& code, const Names& names, int64_t& result) {
+    const Value* found = nameValue(*code.x, names);
+    if (!found || found->typeName != Tag::String)
+        return false;
+    result = (found->text == code.y->literal.text) == Equal ? 1 : 0;
+    return true;
+}
+
 template <class Names> bool integerPrepared(const IntegerCode<Names>& code, const Names& names, int64_t& result) {
     return evaluateInteger(*code.expression, names, result);
 }
@@ -125,6 +152,14 @@ template <class Names> IntegerCode<Names> integerCodeOf(const PreparedExpression
     }
     const Operand& y = expression.operands[stage.y];
     code.op = stage.op;
+    // OPTIMIZATION: a variable compared with a string literal.
+    if (x.kind == OperandKind::Name && y.kind == OperandKind::Literal && y.literal.is(Tag::String) &&
+        (stage.op == Operator::Equal || stage.op == Operator::NotEqual)) {
+        code.x = &x;
+        code.y = &y;
+        code.run = stage.op == Operator::Equal ? integerNameIsText<Names, true> : integerNameIsText<Names, false>;
+        return code;
+    }
     // A literal that is not an integer gives no integer: the prepared form
     // says so.
     if ((x.kind == OperandKind::Literal && !x.literal.is(Tag::Integer)) ||

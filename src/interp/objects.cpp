@@ -104,7 +104,7 @@ const ClassPlan* classPlanOf(const Value& callee) {
     return static_cast<const PreparedBlock*>(cache->prepared.get())->classPlan.get();
 }
 
-Value instantiateByPlan(const Value& callee, const ClassPlan& plan, const Value* const* arguments) {
+Value instantiateByPlan(const Value& callee, const ClassPlan& plan, const PlanArgument* arguments) {
     Value* origin = callee.attrs.find(names::origin);
     const Ref<ClassCache>& cache = callee.primary();
     // The run would give the collector its chance before each statement.
@@ -118,8 +118,13 @@ Value instantiateByPlan(const Value& callee, const ClassPlan& plan, const Value*
         case ClassPlanEntry::Kind::Function: bound = Value::createCopy(Value::function(entry.operand->token)); break;
         case ClassPlanEntry::Kind::Argument: {
             // As the assignment copies it: a plain integer as a fresh one.
-            const Value& argument = *arguments[entry.argument];
-            bound = Value::createCopy(argument.isPlainInteger() ? Value::integer(argument.intValue) : argument);
+            const PlanArgument& argument = arguments[entry.argument];
+            if (!argument.value)
+                bound = Value::createCopy(Value::integer(argument.number));
+            else if (argument.value->isPlainInteger())
+                bound = Value::createCopy(Value::integer(argument.value->intValue));
+            else
+                bound = Value::createCopy(*argument.value);
             break;
         }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "value/text.h"
 #include "value/value.h"
 
@@ -14,8 +16,13 @@ const ClassPlan* classPlanOf(const value::Value& callee);
 // The new object that instantiating the callee with the plan gives, when
 // the caller's names include none of the plan's names, no argument waits
 // for its trim, and `arguments[k]` is "argk" for every k the plan reads.
-value::Value instantiateByPlan(const value::Value& callee, const ClassPlan& plan,
-                               const value::Value* const* arguments);
+// An argument as the plan reads it: its Value, or (null) the fresh plain
+// integer `number`.
+struct PlanArgument {
+    const value::Value* value = nullptr;
+    int64_t number = 0;
+};
+value::Value instantiateByPlan(const value::Value& callee, const ClassPlan& plan, const PlanArgument* arguments);
 
 // A class snapshot literal in an expression, "C((name value) ...)": its
 // attribute values are evaluated as expressions in an empty scope, with

@@ -63,16 +63,64 @@ void stepAssignCall(RunStep& step, Frame& frame) {
     assignResult(statement.tokens[1].str(), std::move(result), *target, frame.id);
 }
 
+// A path assignment ("(p x) += (p -> \"v\")") whose right-hand side may be
+// an integer: the target is found as executePathAssignment finds it, its
+// variable through the step's remembered entry, and an integer goes in as
+// stepAssignInteger puts it. A target it does not find, or anything but an
+// integer, goes the usual way, which finds the same (nothing has run yet).
+void stepPathAssignInteger(RunStep& step, Frame& frame) {
+    const PreparedStatement& statement = *step.statement;
+    const auto& names = statement.path;
+    Value* target = frame.find(names[0], step.pathStart);
+    for (size_t index = 1; target && index < names.size(); ++index)
+        target = target->attrs.find(names[index]);
+    int64_t number;
+    if (target && step.value.run(step.value, frame, number)) {
+        if (step.plain) {
+            if (target->isPlainInteger()) {
+                target->intValue = number;
+                return;
+            }
+        } else if (target->isPlainInteger()) {
+            const uint64_t a = static_cast<uint64_t>(target->intValue), b = static_cast<uint64_t>(number);
+            switch (step.op) {
+            case '+': target->intValue = static_cast<int64_t>(a + b); return;
+            case '-': target->intValue = static_cast<int64_t>(a - b); return;
+            case '*': target->intValue = static_cast<int64_t>(a * b); return;
+            default: break;
+            }
+        }
+    }
+    executePathAssignment(statement, frame);
+}
+
 // Works out a statement's step; false while its parts are not prepared.
 bool workOut(RunStep& step) {
     const PreparedStatement& statement = *step.statement;
     step.run = nullptr;
-    if (statement.kind != StatementKind::Assignment || statement.tokens.size() < 3)
+    const bool path = statement.kind == StatementKind::PathAssignment;
+    if ((statement.kind != StatementKind::Assignment && !path) || statement.tokens.size() < 3)
         return true;
     TextAnnotation* prepared = statement.tokens[2].annotation(AnnotationKind::Expression);
     if (!prepared)
         return false;
     const auto& expression = *static_cast<const PreparedExpression*>(prepared);
+    if (path) {
+        // Its path is split by its first run; an expression that may give
+        // an integer gets the integer way.
+        using State = PreparedExpression::IntegerFormState;
+        if (!statement.pathPrepared || statement.path.empty())
+            return true;
+        if (!expression.integerCandidate && expression.integerForm != State::Built)
+            return expression.integerForm == State::None;
+        const std::string& op = statement.tokens[1].str();
+        step.plain = op.size() == 1;
+        step.op = op[0];
+        step.hold = Ref<TextAnnotation>(prepared);
+        step.value = integerCodeOf<Frame>(expression);
+        step.run = stepPathAssignInteger;
+        return true;
+    }
     if (const Operand* item = expression.loneOperand();
         item && item->kind == OperandKind::Block && statement.tokens[1].size() == 1) {
         step.hold = Ref<TextAnnotation>(prepared);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "interp/integer_code.h"
+#include "interp/lookup_cache.h"
 #include "value/text.h"
 
 namespace brix::interp {
@@ -33,6 +34,8 @@ struct RunStep {
     const value::Text* block = nullptr;
     // An assignment of a lone call's result: the call.
     const Operand* call = nullptr;
+    // A path assignment: where its variable was last found.
+    LookupCache pathStart;
 };
 
 // The steps of a block run by the engine, one per statement, kept with its

@@ -94,16 +94,26 @@ private:
         table.pop_back();
         node->index_ = GcNode::untracked;
     }
-    // Never destroyed: nodes may still be released while the process exits.
-    static std::vector<GcNode*>& nodes() {
-        static auto* table = new std::vector<GcNode*>();
-        return *table;
-    }
+    static std::vector<GcNode*>& nodes();
 
     static size_t allocatedSinceCollect_;
     static size_t threshold_;
     static size_t walked_;
 };
+
+namespace detail {
+// The table of tracked nodes: made before any code runs (no guard on each
+// use) and never destroyed, since nodes may still be released while the
+// process exits.
+union TrackedTable {
+    constexpr TrackedTable() : nodes() {}
+    ~TrackedTable() {}
+    std::vector<GcNode*> nodes;
+};
+inline constinit TrackedTable trackedTable;
+} // namespace detail
+
+inline std::vector<GcNode*>& CycleCollector::nodes() { return detail::trackedTable.nodes; }
 
 // Most GcNodes are Values on the C++ stack: making and dropping those must
 // cost next to nothing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <stdexcept>
 
 #include "value/value.h"
 
@@ -59,6 +60,10 @@ void ScopeBuffer::buildIndex() {
 namespace globalbuiltins {
 
 void add(NameId name, Ref<Value> value) {
+    // A call frame finds its arguments before the builtins: no builtin may
+    // take an argument's name.
+    if (name <= names::arg4)
+        throw std::logic_error("a builtin may not be named like an argument");
     if (!detail::byName)
         detail::byName = new std::vector<Ref<Value>>();
     auto& table = *detail::byName;
