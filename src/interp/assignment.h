@@ -18,7 +18,7 @@ namespace brix::interp {
 inline const Frame& namesOf(const Frame& frame) { return frame; }
 inline const CallFrame& namesOf(const CallFrame& frame) { return frame; }
 
-inline void assignResult(const std::string& op, value::Value result, value::Value& target, uint64_t targetFrame);
+inline void assignResult(const std::string& op, value::Value&& result, value::Value& target, uint64_t targetFrame);
 
 // The tail of a plain or path assignment: "=" or an op-assignment such as
 // "+=", then the value token, evaluated in `names`. `targetFrame` names the
@@ -56,7 +56,7 @@ void assignTail(const PreparedStatement& statement, const Names& names, value::V
 
 // The end of an assignment once its right-hand side is evaluated: `result`
 // goes into the target under the operator `op` ("=" or an op-assignment).
-inline void assignResult(const std::string& op, value::Value result, value::Value& target, uint64_t targetFrame) {
+inline void assignResult(const std::string& op, value::Value&& result, value::Value& target, uint64_t targetFrame) {
     using namespace value;
     if (op.size() > 1 && op[0] == '+' && target.is(Tag::String) && result.is(Tag::String)) {
         // OPTIMIZATION: "s += t" on two strings appends in place, which is

@@ -119,25 +119,13 @@ private:
 };
 
 // A function body in its call frame, once the arguments are bound: "self"
-// too for a method.
-// Where a call's result goes. A body run in a call frame writes it straight
-// into `into` when the caller gave one (a temporary no BRIX code can see)
-// and notes that it did; every other result is returned.
-struct ResultSink {
-    Value* into = nullptr;
-    bool written = false;
-};
-
-[[gnu::always_inline]] inline Value runBody(const PreparedBlock& block, CallFrame& frame, bool isMethod,
-                                             const Ref<Value>& owner, ResultSink& sink) {
+// too for a method. Its result goes straight into `into`, a temporary no
+// BRIX code can see (the caller's, or the call's own).
+[[gnu::always_inline]] inline void runBody(const PreparedBlock& block, CallFrame& frame, bool isMethod,
+                                            const Ref<Value>& owner, Value& into) {
     if (isMethod)
         frame.bind(names::self, owner ? owner : Value::create());
-    if (sink.into) {
-        runInFrame(block, frame, *sink.into);
-        sink.written = true;
-        return Value();
-    }
-    return runInFrame(block, frame);
+    runInFrame(block, frame, into);
 }
 
 // A function's call before its body is prepared: the arguments are
@@ -148,8 +136,8 @@ struct ResultSink {
 // caller (calls and blocks run in copies of its scope), it can only change
 // shared Values.
 template <class Names>
-Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& source, bool isMethod,
-                    const Ref<Value>& owner, const std::vector<std::string>& argNames, ResultSink& sink) {
+void callFirstTime(PreparedCall& prepared, const Names& caller, const Text& source, bool isMethod,
+                   const Ref<Value>& owner, const std::vector<std::string>& argNames, Value& into) {
     ArgumentValues arguments;
     if (prepared.hasArguments) {
         splitArguments(prepared);
@@ -161,7 +149,8 @@ Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& sou
         CallFrame frame(&caller);
         for (size_t index = 0; index < arguments.size(); ++index)
             frame.bindArgument(argumentNameFor(argNames, index), std::move(arguments[index]), argNames.empty());
-        return runBody(block, frame, isMethod, owner, sink);
+        runBody(block, frame, isMethod, owner, into);
+        return;
     }
     const Scope& scope = scopeOf(caller);
     scope.compact();
@@ -171,7 +160,7 @@ Value callFirstTime(PreparedCall& prepared, const Names& caller, const Text& sou
     if (isMethod)
         calleeScope.set(names::self, owner ? owner : Value::create());
     RunResult result = runDropping(block, std::move(calleeScope));
-    return std::move(result.returnValue);
+    into = std::move(result.returnValue);
 }
 
 // The integer code of one argument for calls made in call frames or runs,
@@ -193,9 +182,9 @@ template <class Names>
 // A call of a function whose prepared body rebinds no name, without a
 // variable list: the arguments go straight into its call frame.
 template <class Names>
-[[gnu::always_inline]] inline Value callInFrame(PreparedCall& prepared, const Names& caller, const PreparedBlock& body,
-                                                bool isMethod, const Ref<Value>& owner,
-                                                const std::vector<std::string>& argNames, ResultSink& sink) {
+[[gnu::always_inline]] inline void callInFrame(PreparedCall& prepared, const Names& caller, const PreparedBlock& body,
+                                               bool isMethod, const Ref<Value>& owner,
+                                               const std::vector<std::string>& argNames, Value& into) {
     CallFrame frame(&caller);
     if (prepared.hasArguments) {
         splitArguments(prepared);
@@ -233,15 +222,15 @@ template <class Names>
             }
         }
     }
-    return runBody(body, frame, isMethod, owner, sink);
+    runBody(body, frame, isMethod, owner, into);
 }
 
 // The call once its callee is known: `callee` for its type and method
 // binding, read before anything runs; `owner`, `source` and `argNames` as
 // they were when the callee was evaluated.
 template <class Names>
-Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee, const Ref<Value>& owner,
-               const Text& source, const std::vector<std::string>& argNames, ResultSink& sink) {
+void callWith(PreparedCall& prepared, const Names& caller, const Value& callee, const Ref<Value>& owner,
+              const Text& source, const std::vector<std::string>& argNames, Value& into) {
     const Tag type = callee.typeName;
     const bool isMethod = callee.isMethod;
     const BuiltinFn native = callee.native();
@@ -254,10 +243,14 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
     // built below.
     if (type == Tag::Func && !prepared.hasVariableList && !warningsEnabled) {
         const auto* known = static_cast<const PreparedBlock*>(source.annotation(AnnotationKind::Block));
-        if (known && known->rebindsNothing)
-            return callInFrame(prepared, caller, *known, isMethod, owner, argNames, sink);
-        if (!known)
-            return callFirstTime(prepared, caller, source, isMethod, owner, argNames, sink);
+        if (known && known->rebindsNothing) {
+            callInFrame(prepared, caller, *known, isMethod, owner, argNames, into);
+            return;
+        }
+        if (!known) {
+            callFirstTime(prepared, caller, source, isMethod, owner, argNames, into);
+            return;
+        }
     }
 
     const Scope& scope = scopeOf(caller);
@@ -289,16 +282,18 @@ Value callWith(PreparedCall& prepared, const Names& caller, const Value& callee,
     switch (type) {
     case Tag::Func: {
         RunResult result = runDropping(prepareBlock(source), std::move(calleeScope));
-        return std::move(result.returnValue);
+        into = std::move(result.returnValue);
+        return;
     }
     case Tag::Scaffold:
-        return instantiate(callee, std::move(calleeScope));
+        into = instantiate(callee, std::move(calleeScope));
+        return;
     case Tag::Cfunc:
-        if (native)
-            return native(calleeScope);
-        return Value();
+        into = native ? native(calleeScope) : Value();
+        return;
     default:
-        return Value();
+        into = Value();
+        return;
     }
 }
 
@@ -399,7 +394,9 @@ template <class Names> Value instantiateNamed(PreparedCall& prepared, const Name
 }
 
 // The call once its token is prepared; the caller has counted its depth.
-template <class Names> Value callPrepared(PreparedCall& prepared, const Names& scope, ResultSink& sink) {
+// The result goes into `into`, a temporary no BRIX code can see: a body run
+// in a call frame writes its "end" value there as it runs.
+template <class Names> void callPrepared(PreparedCall& prepared, const Names& scope, Value& into) {
     // What the call reads of the callee is taken when the callee is
     // evaluated: an argument or the body may change the Value a name holds.
     // For a function or builtin named by a variable or read as an attribute
@@ -419,23 +416,29 @@ template <class Names> Value callPrepared(PreparedCall& prepared, const Names& s
             const Cow<std::vector<std::string>>& names = named->argNames();
             if (names.isEmptyBox() || names.get().empty()) {
                 static const std::vector<std::string> none;
-                return callInFrame(prepared, scope, *known, isMethod, owner, none, sink);
+                callInFrame(prepared, scope, *known, isMethod, owner, none, into);
+                return;
             }
             Cow<std::vector<std::string>> argNames = names;
-            return callInFrame(prepared, scope, *known, isMethod, owner, argNames.get(), sink);
+            callInFrame(prepared, scope, *known, isMethod, owner, argNames.get(), into);
+            return;
         }
     }
     if (named && named->is(Tag::Scaffold) && !prepared.hasVariableList && !warningsEnabled &&
         detail::statementBudget == 0) {
         const Cow<std::vector<std::string>>& names = named->argNames();
-        if ((names.isEmptyBox() || names.get().empty()) && classPlanOf(*named))
-            return instantiateNamed(prepared, scope, *named);
+        if ((names.isEmptyBox() || names.get().empty()) && classPlanOf(*named)) {
+            into = instantiateNamed(prepared, scope, *named);
+            return;
+        }
     }
     if (named && named->is(Tag::Cfunc))
         if (const BuiltinFn native = builtinOnArguments(prepared, scope, *named)) {
             if (const UnaryBuiltinFn unary = named->unaryNative(); unary && prepared.argumentCount == 1)
-                return callUnaryBuiltin(prepared, scope, unary);
-            return callBuiltinOnArguments(prepared, scope, native);
+                into = callUnaryBuiltin(prepared, scope, unary);
+            else
+                into = callBuiltinOnArguments(prepared, scope, native);
+            return;
         }
     if (named && (named->is(Tag::Func) || named->is(Tag::Cfunc))) {
         // An argument may drop the object an attribute belongs to: the
@@ -444,10 +447,11 @@ template <class Names> Value callPrepared(PreparedCall& prepared, const Names& s
         Ref<Value> owner = named->owner();
         Text source = named->text;
         Cow<std::vector<std::string>> argNames = named->argNames();
-        return callWith(prepared, scope, *named, owner, source, argNames.get(), sink);
+        callWith(prepared, scope, *named, owner, source, argNames.get(), into);
+        return;
     }
     Value callee = evaluate(prepared.callee, scope, BlockMode::Run);
-    return callWith(prepared, scope, callee, callee.owner(), callee.text, callee.argNames().get(), sink);
+    callWith(prepared, scope, callee, callee.owner(), callee.text, callee.argNames().get(), into);
 }
 
 template <class Names> Value callIn(const Text& token, const Names& scope) {
@@ -459,8 +463,9 @@ template <class Names> Value callIn(const Text& token, const Names& scope) {
     PreparedCall& prepared = prepareCall(keep);
     // Keep the prepared call alive even if the text it hangs on goes away.
     Ref<TextAnnotation> hold(&prepared);
-    ResultSink returned;
-    return callPrepared(prepared, scope, returned);
+    Value result;
+    callPrepared(prepared, scope, result);
+    return result;
 }
 
 } // namespace
@@ -481,10 +486,7 @@ void callInto(const Text& token, Ref<TextAnnotation>& held, const Names& names, 
         held = Ref<TextAnnotation>(&prepareCall(token));
     // The holder of `held` may go while the call runs: the call keeps it.
     Ref<TextAnnotation> hold = held;
-    ResultSink sink{&result};
-    Value returned = callPrepared(*static_cast<PreparedCall*>(hold.get()), names, sink);
-    if (!sink.written)
-        result = std::move(returned);
+    callPrepared(*static_cast<PreparedCall*>(hold.get()), names, result);
 }
 
 template <class Names> Value call(const Text& token, Ref<TextAnnotation>& held, const Names& names) {
@@ -496,8 +498,9 @@ template <class Names> Value call(const Text& token, Ref<TextAnnotation>& held, 
         held = Ref<TextAnnotation>(&prepareCall(token));
     // The holder of `held` may go while the call runs: the call keeps it.
     Ref<TextAnnotation> hold = held;
-    ResultSink returned;
-    return callPrepared(*static_cast<PreparedCall*>(hold.get()), names, returned);
+    Value result;
+    callPrepared(*static_cast<PreparedCall*>(hold.get()), names, result);
+    return result;
 }
 
 #define BRIX_CALL_IN(Names)                                                                                       \

@@ -60,6 +60,21 @@ void stepAssignCall(RunStep& step, Frame& frame) {
     Ref<Value> target = frame.findOrCreate(statement.names[0], statement.target);
     Value result;
     callInto(step.call->token, step.call->preparedCall, frame, result);
+    // A plain integer result on a plain integer target: what assignResult
+    // does with them, without looking at the operator's text again.
+    if (result.isPlainInteger() && target->isPlainInteger()) {
+        const uint64_t a = static_cast<uint64_t>(target->intValue), b = static_cast<uint64_t>(result.intValue);
+        if (step.plain) {
+            target->intValue = result.intValue;
+            return;
+        }
+        switch (step.op) {
+        case '+': target->intValue = static_cast<int64_t>(a + b); return;
+        case '-': target->intValue = static_cast<int64_t>(a - b); return;
+        case '*': target->intValue = static_cast<int64_t>(a * b); return;
+        default: break;
+        }
+    }
     assignResult(statement.tokens[1].str(), std::move(result), *target, frame.id);
 }
 
@@ -129,6 +144,9 @@ bool workOut(RunStep& step) {
         return true;
     }
     if (const Operand* call = expression.loneCall()) {
+        const std::string& op = statement.tokens[1].str();
+        step.plain = op.size() == 1;
+        step.op = op[0];
         step.hold = Ref<TextAnnotation>(prepared);
         step.call = call;
         step.run = stepAssignCall;
