@@ -1,9 +1,11 @@
 #include "interp/run_code.h"
 
 #include "interp/assignment.h"
+#include "interp/evaluate.h"
 #include "interp/frame.h"
 #include "interp/prepared.h"
 #include "interp/statements.h"
+#include "value/convert.h"
 
 namespace brix::interp {
 
@@ -109,10 +111,39 @@ void stepPathAssignInteger(RunStep& step, Frame& frame) {
     executePathAssignment(statement, frame);
 }
 
+// "compare" as executeCompare runs it: its condition by its integer code,
+// else evaluated; its body prepared when it first runs (a body that never
+// runs is never split) and kept.
+void stepCompare(RunStep& step, Frame& frame) {
+    int64_t condition;
+    if (!step.value.run(step.value, frame, condition))
+        condition = asInteger(evaluate(*step.condition, frame, BlockMode::Run));
+    if (condition == 0)
+        return;
+    if (!step.body) {
+        const PreparedBlock& body = prepareBlock(step.statement->tokens[1]);
+        step.bodyHold = Ref<TextAnnotation>(const_cast<PreparedBlock*>(&body));
+        step.body = &body;
+    }
+    runCompareBody(*step.body, frame);
+}
+
 // Works out a statement's step; false while its parts are not prepared.
 bool workOut(RunStep& step) {
     const PreparedStatement& statement = *step.statement;
     step.run = nullptr;
+    if (statement.kind == StatementKind::Keyword && statement.keyword == Keyword::Compare &&
+        statement.tokens.size() >= 2) {
+        TextAnnotation* prepared = statement.tokens[0].annotation(AnnotationKind::Expression);
+        if (!prepared)
+            return false;
+        const auto& condition = *static_cast<const PreparedExpression*>(prepared);
+        step.hold = Ref<TextAnnotation>(prepared);
+        step.condition = &condition;
+        step.value = integerCodeOf<Frame>(condition);
+        step.run = stepCompare;
+        return true;
+    }
     const bool path = statement.kind == StatementKind::PathAssignment;
     if ((statement.kind != StatementKind::Assignment && !path) || statement.tokens.size() < 3)
         return true;

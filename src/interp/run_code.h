@@ -10,6 +10,7 @@ namespace brix::interp {
 
 class Frame;
 class PreparedBlock;
+class PreparedExpression;
 struct Operand;
 struct PreparedStatement;
 
@@ -36,6 +37,10 @@ struct RunStep {
     const Operand* call = nullptr;
     // A path assignment: where its variable was last found.
     LookupCache pathStart;
+    // "compare": its condition, and its body, prepared when it first runs.
+    const PreparedExpression* condition = nullptr;
+    const PreparedBlock* body = nullptr;
+    value::Ref<value::TextAnnotation> bodyHold;
 };
 
 // The steps of a block run by the engine, one per statement, kept with its
