@@ -36,7 +36,7 @@ public:
     // A call made in a scope (a caller's lookup view), by a run (looked up
     // through its frame) or by the body of another call frame.
     explicit CallFrame(const value::Scope* caller) : id(newRunId()), callerScope_(caller) {}
-    explicit CallFrame(const CallFrame* caller) : id(newRunId()), callerFrame_(caller) {}
+    explicit CallFrame(const CallFrame* caller) : id(newRunId()), callerFrame_(caller) { inheritFound(*caller); }
     explicit CallFrame(const Frame* caller) : id(newRunId()), callerRun_(caller) {}
     ~CallFrame();
     CallFrame(const CallFrame&) = delete;
@@ -151,6 +151,18 @@ private:
         if (name <= value::names::arg4 && name < count_ && entries_[name].name == name)
             return &entries_[name];
         return nullptr;
+    }
+    // OPTIMIZATION: a caller frame that found a name bound in its own
+    // caller binds it the same way for as long as this frame lives (the
+    // callers wait, and a later binding of that name in the caller frame
+    // could only come from a lookup that found nothing): the first few
+    // such names start out found here too, so a recursion finds its own
+    // function in a step.
+    void inheritFound(const CallFrame& caller) {
+        const uint32_t count = caller.foundCount_ < inlineRoom ? caller.foundCount_ : inlineRoom;
+        for (uint32_t index = 0; index < count; ++index)
+            if (caller.found_[index].value)
+                foundInline_[foundCount_++] = caller.found_[index];
     }
     // Gives an entry kept as a number its Value: a fresh plain integer.
     static value::Value* box(Entry& entry);

@@ -8,7 +8,10 @@
 namespace brix::value {
 
 size_t CycleCollector::allocatedSinceCollect_ = 0;
-size_t CycleCollector::threshold_ = 100000;
+// OPTIMIZATION: while few nodes live, a collection comes after a few
+// thousand new ones, not a hundred thousand: the cycles it breaks up are
+// then still in the processor's cache, and fewer of them wait in memory.
+size_t CycleCollector::threshold_ = 8192;
 size_t CycleCollector::walked_ = 0;
 
 namespace {
@@ -123,7 +126,7 @@ size_t CycleCollector::collect() {
 
     // Walking a node's references (both passes above) counts as much as
     // walking the node.
-    threshold_ = std::max<size_t>(100000, table.size() + walked_ / 2);
+    threshold_ = std::max<size_t>(8192, table.size() + walked_ / 2);
     return reclaimed;
 }
 
