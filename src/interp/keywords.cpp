@@ -145,7 +145,20 @@ void executeUntil(const PreparedStatement& statement, Frame& frame) {
     // The body runs in scopes of its own, so the frame's lookup view stays
     // as it is for the whole loop: the condition reads it, built once.
     const Scope& names = frame.lookupView();
-    while (integerIn(names, condition) != 0) {
+    // The condition's prepared form, once its first evaluation made it.
+    Ref<TextAnnotation> prepared;
+    while (true) {
+        int64_t holds;
+        if (!prepared) {
+            holds = integerIn(names, condition);
+            prepared = Ref<TextAnnotation>(condition.annotation(AnnotationKind::Expression));
+        } else {
+            const auto& expression = *static_cast<const PreparedExpression*>(prepared.get());
+            if (!evaluateInteger(expression, names, holds))
+                holds = asInteger(evaluate(expression, names, BlockMode::Run));
+        }
+        if (holds == 0)
+            break;
         RunResult& result = runs.runBoth(loopBody.prepared());
         if (result.ended) {
             passOnEnd(frame, result);
