@@ -128,10 +128,40 @@ void stepCompare(RunStep& step, Frame& frame) {
     runCompareBody(*step.body, frame);
 }
 
+// "add" of an item that may be an integer: its list found through a
+// remembered entry, and an integer computed in place goes straight into its
+// slot, as executeAdd puts it there. Anything else goes the usual way,
+// which finds the same (nothing has run yet).
+void stepAddInteger(RunStep& step, Frame& frame) {
+    const PreparedStatement& statement = *step.statement;
+    Value* target = frame.find(statement.names[0], step.pathStart);
+    int64_t number;
+    if (target && step.value.run(step.value, frame, number)) {
+        target->items.append(ListSlot::integer(number));
+        noteStale(*target, frame.id);
+        return;
+    }
+    executeStatement(statement, frame);
+}
+
 // Works out a statement's step; false while its parts are not prepared.
 bool workOut(RunStep& step) {
     const PreparedStatement& statement = *step.statement;
     step.run = nullptr;
+    if (statement.kind == StatementKind::Keyword && statement.keyword == Keyword::Add &&
+        statement.tokens.size() >= 2 && !statement.names.empty()) {
+        TextAnnotation* prepared = statement.tokens[1].annotation(AnnotationKind::Expression);
+        if (!prepared)
+            return false;
+        const auto& item = *static_cast<const PreparedExpression*>(prepared);
+        using State = PreparedExpression::IntegerFormState;
+        if (!item.integerCandidate && item.integerForm != State::Built)
+            return item.integerForm == State::None;
+        step.hold = Ref<TextAnnotation>(prepared);
+        step.value = integerCodeOf<Frame>(item);
+        step.run = stepAddInteger;
+        return true;
+    }
     if (statement.kind == StatementKind::Keyword && statement.keyword == Keyword::Compare &&
         statement.tokens.size() >= 2) {
         TextAnnotation* prepared = statement.tokens[0].annotation(AnnotationKind::Expression);
