@@ -475,6 +475,16 @@ def wait_until(condition, what: str, seconds: float = 20) -> None:
         time.sleep(0.02)
 
 
+def catches(pid: int, number: int) -> bool:
+    """Whether the process has a handler for the signal (Linux's SigCgt)."""
+    try:
+        status = Path(f"/proc/{pid}/status").read_text()
+    except OSError:
+        return True  # no /proc: go on as before
+    caught = re.search(r"^SigCgt:\s*([0-9a-f]+)$", status, re.MULTILINE)
+    return caught is None or bool(int(caught.group(1), 16) >> (number - 1) & 1)
+
+
 def case_signals(brix: str, folder: str) -> None:
     # A line printed, then a loop without end: the line is brix's to write
     # out when a signal ends it, into a file as well as on a terminal.
@@ -485,8 +495,9 @@ def case_signals(brix: str, folder: str) -> None:
     for number in ENDING_SIGNALS:
         with open(log_path, "wb") as log:
             process = start_brix(brix, folder, stdout=log, stdin=subprocess.DEVNULL)
-            # The loading report is flushed with the line; 0.3 s more and
-            # the loop is surely running.
+            # Once brix catches the signal (a slow build may take a while to
+            # get there), 0.3 s more and the loop is surely running.
+            wait_until(lambda: catches(process.pid, number), f"handler for {number.name}")
             time.sleep(0.3)
             process.send_signal(number)
             status = process.wait(timeout=30)
