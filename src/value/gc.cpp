@@ -1,6 +1,8 @@
 #include "value/gc.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "value/ref.h"
@@ -13,6 +15,15 @@ size_t CycleCollector::allocatedSinceCollect_ = 0;
 // then still in the processor's cache, and fewer of them wait in memory.
 size_t CycleCollector::threshold_ = 8192;
 size_t CycleCollector::walked_ = 0;
+
+void detail::TrackedNodes::grow() {
+    size_t larger = capacity == 0 ? 1024 : capacity * 2;
+    void* moved = std::realloc(items, larger * sizeof(GcNode*));
+    if (moved == nullptr)
+        throw std::bad_alloc();
+    items = static_cast<GcNode**>(moved);
+    capacity = larger;
+}
 
 namespace {
 
@@ -47,7 +58,7 @@ template <class T> void trimCapacity(std::vector<T>& items, size_t needed) {
 size_t CycleCollector::collect() {
     allocatedSinceCollect_ = 0;
     walked_ = 0;
-    std::vector<GcNode*>& table = nodes();
+    detail::TrackedNodes& table = nodes();
     if (table.empty())
         return 0;
     Collection& collection = workspace();

@@ -9,6 +9,32 @@ namespace brix::value {
 
 class GcNode;
 
+namespace detail {
+// The table of tracked nodes. A plain aggregate rather than a std::vector, so
+// that it is set up before any code runs (no guard on each use) with every
+// standard library; it is never freed, since nodes may still be released
+// while the process exits.
+struct TrackedNodes {
+    GcNode** items = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    GcNode*& operator[](size_t index) { return items[index]; }
+    GcNode* back() const { return items[count - 1]; }
+    GcNode** begin() { return items; }
+    GcNode** end() { return items + count; }
+    void push_back(GcNode* node) {
+        if (count == capacity)
+            grow();
+        items[count++] = node;
+    }
+    void pop_back() { --count; }
+    void grow();
+};
+} // namespace detail
+
 // Called once for every GcNode a node holds a reference to.
 using GcVisitor = void (*)(GcNode* child, void* context);
 
@@ -81,20 +107,20 @@ private:
     // it in order, and a node costs 4 bytes of bookkeeping instead of two
     // pointers.
     static void link(GcNode* node) {
-        std::vector<GcNode*>& table = nodes();
+        detail::TrackedNodes& table = nodes();
         node->index_ = static_cast<uint32_t>(table.size());
         table.push_back(node);
         ++allocatedSinceCollect_;
     }
     static void unlink(GcNode* node) {
-        std::vector<GcNode*>& table = nodes();
+        detail::TrackedNodes& table = nodes();
         GcNode* last = table.back();
         last->index_ = node->index_;
         table[node->index_] = last;
         table.pop_back();
         node->index_ = GcNode::untracked;
     }
-    static std::vector<GcNode*>& nodes();
+    static detail::TrackedNodes& nodes();
 
     static size_t allocatedSinceCollect_;
     static size_t threshold_;
@@ -102,18 +128,10 @@ private:
 };
 
 namespace detail {
-// The table of tracked nodes: made before any code runs (no guard on each
-// use) and never destroyed, since nodes may still be released while the
-// process exits.
-union TrackedTable {
-    constexpr TrackedTable() : nodes() {}
-    ~TrackedTable() {}
-    std::vector<GcNode*> nodes;
-};
-inline constinit TrackedTable trackedTable;
+inline constinit TrackedNodes trackedNodes;
 } // namespace detail
 
-inline std::vector<GcNode*>& CycleCollector::nodes() { return detail::trackedTable.nodes; }
+inline detail::TrackedNodes& CycleCollector::nodes() { return detail::trackedNodes; }
 
 // Most GcNodes are Values on the C++ stack: making and dropping those must
 // cost next to nothing.
