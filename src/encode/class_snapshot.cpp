@@ -67,7 +67,7 @@ Value readClassSnapshot(std::string_view text, const ValueReader& readValue) {
     }
 
     // 4.4: functions become methods of the new object, as in an instance.
-    value::markMethods(object->attrs, object);
+    value::bindOwnMethods(object);
 
     // 5. The result is a copy; the methods stay bound to the heap object.
     return *object;

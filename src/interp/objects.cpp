@@ -30,12 +30,12 @@ void executeClass(const PreparedStatement& statement, Frame& frame) {
     runText(body, &visible, &definitions);
     // 5-8. The class object, its methods bound to it, and its origin.
     Ref<Value> object = Value::create();
-    markMethods(definitions, object);
     Ref<Value> originText = Value::createCopy(Value::string(std::move(source)));
     noteOrigin(originText->text, start);
     definitions.set(names::origin, std::move(originText));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
+    bindOwnMethods(object);
     object->rare().primary = new ClassCache();
     // 9. Bind the name.
     frame.bind(statement.names[0], std::move(object));
@@ -68,11 +68,11 @@ Ref<ClassCache> classCacheFor(const Value& callee, const Value* origin) {
 // the same); the caller gets a copy.
 Value finishObject(Scope definitions, Value* origin, const Ref<ClassCache>& cache, bool originBound = false) {
     Ref<Value> object = Value::create();
-    markMethods(definitions, object);
     if (origin && !originBound)
         definitions.set(names::origin, Ref<Value>(origin));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
+    bindOwnMethods(object);
     object->rare().primary = origin ? cache : Ref<ClassCache>(new ClassCache());
     return *object;
 }

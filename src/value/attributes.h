@@ -26,9 +26,14 @@ public:
     }
 
     Scope scope;
+    // Set when the methods among these attributes were bound to the object
+    // that holds them: dropping the last other holder may leave that object
+    // and these attributes holding only each other.
+    bool holdsOwnMethods = false;
 
     void traverse(GcVisitor visit, void* context) override;
     void dropReferences() override { scope = Scope(); }
+    void releaseIfOnlyOwnerHolds() override;
 };
 
 // The `attrs` of a Value: a Scope with value semantics, as every holder of a
@@ -39,7 +44,28 @@ public:
 class Attributes {
 public:
     Attributes() = default;
+    Attributes(const Attributes&) = default;
+    Attributes(Attributes&&) noexcept = default;
+    Attributes& operator=(const Attributes& other) {
+        if (table_ != other.table_) {
+            // `other` may live inside what letting go frees.
+            Ref<AttributeTable> kept = other.table_;
+            letGo();
+            table_ = std::move(kept);
+        }
+        return *this;
+    }
+    Attributes& operator=(Attributes&& other) noexcept {
+        if (this != &other) {
+            Ref<AttributeTable> kept = std::move(other.table_);
+            letGo();
+            table_ = std::move(kept);
+        }
+        return *this;
+    }
+    ~Attributes() { letGo(); }
     Attributes& operator=(Scope entries) {
+        letGo();
         if (entries.empty())
             table_ = Ref<AttributeTable>();
         else
@@ -70,12 +96,29 @@ public:
 
     // Binds the name to the Value in these attributes only.
     void set(NameId name, Ref<Value> value) { mutate().set(name, std::move(value)); }
-    void clear() { table_ = Ref<AttributeTable>(); }
+    void clear() { letGo(); }
 
     // The storage node, for the cycle collector (null when empty).
     AttributeTable* table() const { return table_.get(); }
+    // Notes that the methods among these attributes are bound to the object
+    // whose attributes these are.
+    void noteOwnMethods() {
+        if (table_)
+            table_->holdsOwnMethods = true;
+    }
 
 private:
+    // OPTIMIZATION: an object's methods hold the object, and the object
+    // holds them through its attributes. When the last holder of those
+    // attributes but the object lets go, the collector is told: if nothing
+    // else holds the object or its methods by then, the group is freed on
+    // its own, without a collection.
+    void letGo() {
+        if (table_ && table_->holdsOwnMethods && table_->refCount() == 2)
+            CycleCollector::suspect(table_.get());
+        table_ = Ref<AttributeTable>();
+    }
+
     Scope& mutate() {
         if (!table_)
             table_ = new AttributeTable();

@@ -15,6 +15,7 @@ size_t CycleCollector::allocatedSinceCollect_ = 0;
 // then still in the processor's cache, and fewer of them wait in memory.
 size_t CycleCollector::threshold_ = 8192;
 size_t CycleCollector::walked_ = 0;
+size_t CycleCollector::trigger_ = 8192;
 
 void detail::TrackedNodes::grow() {
     size_t larger = capacity == 0 ? 1024 : capacity * 2;
@@ -42,6 +43,12 @@ struct Collection {
 
 Collection* current = nullptr;
 
+// The suspects waiting for the next maybeCollect, each held once.
+std::vector<GcNode*>& suspects() {
+    static auto* waiting = new std::vector<GcNode*>();
+    return *waiting;
+}
+
 Collection& workspace() {
     static auto* collection = new Collection();
     return *collection;
@@ -55,7 +62,33 @@ template <class T> void trimCapacity(std::vector<T>& items, size_t needed) {
 
 } // namespace
 
+void CycleCollector::suspect(GcNode* node) {
+    node->retain();
+    suspects().push_back(node);
+    trigger_ = 0;
+}
+
+void CycleCollector::releaseSuspects() {
+    std::vector<GcNode*>& waiting = suspects();
+    // Breaking one group up may free others and add suspects of its own.
+    while (!waiting.empty()) {
+        GcNode* node = waiting.back();
+        waiting.pop_back();
+        node->releaseIfOnlyOwnerHolds();
+        node->release();
+    }
+    trigger_ = threshold_;
+}
+
+void CycleCollector::collectOrReleaseSuspects() {
+    releaseSuspects();
+    if (allocatedSinceCollect_ >= threshold_)
+        collect();
+}
+
 size_t CycleCollector::collect() {
+    // Suspects are held from outside the graph: let them go first.
+    releaseSuspects();
     allocatedSinceCollect_ = 0;
     walked_ = 0;
     detail::TrackedNodes& table = nodes();
@@ -138,6 +171,7 @@ size_t CycleCollector::collect() {
     // Walking a node's references (both passes above) counts as much as
     // walking the node.
     threshold_ = std::max<size_t>(8192, table.size() + walked_ / 2);
+    trigger_ = suspects().empty() ? threshold_ : 0;
     return reclaimed;
 }
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 namespace brix::value {
 
@@ -72,6 +71,10 @@ public:
     // Called on the live nodes after a collection: a node may give back
     // memory it holds without need, changing nothing a program can see.
     virtual void tidy() {}
+    // Called on a suspect (see CycleCollector::suspect) once nothing is
+    // being worked on: a node that can tell that only its own cycle holds
+    // it breaks the cycle up. The collector still holds it then.
+    virtual void releaseIfOnlyOwnerHolds() {}
 
 private:
     friend class CycleCollector;
@@ -89,8 +92,8 @@ public:
     // Collects when enough tracked nodes were made since the last collection
     // that the work pays for itself (amortised constant cost per allocation).
     static void maybeCollect() {
-        if (allocatedSinceCollect_ >= threshold_)
-            collect();
+        if (allocatedSinceCollect_ >= trigger_)
+            collectOrReleaseSuspects();
     }
     // Runs a full collection now; returns how many nodes it reclaimed.
     static size_t collect();
@@ -100,6 +103,11 @@ public:
     // more allocations, so that walking them stays a constant cost per
     // allocation.
     static void noteWalked(size_t count) { walked_ += count; }
+    // Notes a node that may be held by nothing but a cycle of its own
+    // making: at the next maybeCollect it is asked to break that cycle up
+    // (releaseIfOnlyOwnerHolds), which costs far less than a collection.
+    // It is held till then, so it cannot be freed while code works on it.
+    static void suspect(GcNode* node);
 
 private:
     friend class GcNode;
@@ -121,9 +129,13 @@ private:
         node->index_ = GcNode::untracked;
     }
     static detail::TrackedNodes& nodes();
+    static void collectOrReleaseSuspects();
+    static void releaseSuspects();
 
     static size_t allocatedSinceCollect_;
     static size_t threshold_;
+    // What maybeCollect compares with: the threshold, or 0 while suspects wait.
+    static size_t trigger_;
     static size_t walked_;
 };
 

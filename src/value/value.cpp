@@ -367,14 +367,79 @@ void Value::makeMethodOf(const Ref<Value>& owner, Ref<RareFields>& shared) {
     rare_ = shared;
 }
 
-void markMethods(const Scope& definitions, const Ref<Value>& owner) {
+bool markMethods(const Scope& definitions, const Ref<Value>& owner) {
     // The methods that carry no other rare field share one record naming
     // their owner (copy-on-write, like every rare record).
     Ref<RareFields> shared;
+    bool any = false;
     definitions.forEach([&](NameId, Value* value) {
-        if (value->typeName == Tag::Func)
+        if (value->typeName == Tag::Func) {
             value->makeMethodOf(owner, shared);
+            any = true;
+        }
     });
+    return any;
+}
+
+void bindOwnMethods(const Ref<Value>& owner) {
+    if (markMethods(owner->attrs.scope(), owner))
+        owner->attrs.noteOwnMethods();
+}
+
+namespace {
+
+// Counts, in the entries of one buffer, the Values that share `record`, the
+// rare record of the methods bound to `owner`. False when some entry rules
+// out that the group is held by itself alone: a holder of `record` held
+// elsewhere too, or another record naming `owner`.
+bool countMethodHolders(const ScopeBuffer* buffer, const RareFields*& record, Value*& owner,
+                        const AttributeTable* table, uint32_t& holders) {
+    if (!buffer)
+        return true;
+    if (buffer->refCount() != 1)
+        return false;
+    for (const ScopeEntry& entry : buffer->entries) {
+        const Value* value = entry.value.get();
+        const RareFields* rare = value ? value->rareRecord() : nullptr;
+        if (!rare || !rare->owner)
+            continue;
+        if (!record) {
+            if (rare->owner->attrs.table() != table)
+                continue;
+            record = rare;
+            owner = rare->owner.get();
+        }
+        if (rare == record) {
+            if (value->refCount() != 1)
+                return false;
+            ++holders;
+        } else if (rare->owner.get() == owner) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void AttributeTable::releaseIfOnlyOwnerHolds() {
+    // Held by the collector and by one more: that must be the owner of the
+    // methods in here, held by nothing but their shared record, which only
+    // these methods hold, which only this table holds.
+    if (refCount() != 2)
+        return;
+    const RareFields* record = nullptr;
+    Value* owner = nullptr;
+    uint32_t holders = 0;
+    if (!countMethodHolders(scope.baseBuffer(), record, owner, this, holders) ||
+        !countMethodHolders(scope.overlayBuffer(), record, owner, this, holders) || !owner)
+        return;
+    if (owner->refCount() != 1 || record->refCount() != holders)
+        return;
+    // Nothing outside the group holds any of it: the owner lets go of this
+    // table, and the collector's release frees the rest.
+    holdsOwnMethods = false;
+    owner->attrs.clear();
 }
 
 } // namespace brix::value

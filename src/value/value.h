@@ -368,6 +368,8 @@ public:
     int nativeReads() const { return rareOrNone().nativeReads; }
     UnaryBuiltinFn unaryNative() const { return rareOrNone().unary; }
     const Ref<ClassCache>& primary() const { return rareOrNone().primary; }
+    // The record of rare fields, shared by copies (null when there is none).
+    const RareFields* rareRecord() const { return rare_.get(); }
 
 private:
     Ref<RareFields> rare_;
@@ -412,8 +414,11 @@ private:
     }
 };
 
-// Makes every "func" Value of `definitions` a method bound to `owner`.
-void markMethods(const Scope& definitions, const Ref<Value>& owner);
+// Makes every "func" Value of `definitions` a method bound to `owner`;
+// true when there was one.
+bool markMethods(const Scope& definitions, const Ref<Value>& owner);
+// Makes every "func" attribute of `owner` a method bound to it.
+void bindOwnMethods(const Ref<Value>& owner);
 
 inline void* Value::operator new(size_t) { return NodePool<sizeof(Value), alignof(Value)>::allocate(); }
 inline void Value::operator delete(void* block) { NodePool<sizeof(Value), alignof(Value)>::release(block); }
