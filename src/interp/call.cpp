@@ -367,19 +367,31 @@ template <class Names> Value instantiateNamed(PreparedCall& prepared, const Name
             arguments.add(argumentValue(prepared, index, caller));
         }
     }
-    if (const ClassPlan* plan = classPlanOf(callee);
-        plan && !detail::anyStale() && arguments.size() >= plan->argumentsRead) {
-        bool fits = true;
-        for (const ClassPlanEntry& entry : plan->entries)
-            if (caller.find(entry.name)) {
-                fits = false;
-                break;
-            }
+    if (const FoundPlan found = findClassPlan(callee);
+        found.plan && !detail::anyStale() && arguments.size() >= found.plan->argumentsRead) {
+        // OPTIMIZATION: a run's names that did not include the plan's keep
+        // not including them while W and N keep their versions.
+        bool fits = false;
+        if constexpr (std::is_same_v<Names, Frame>)
+            fits = prepared.fittedPlanBody.get() == found.body && caller.namesKept(prepared.fittedNames);
+        if (!fits) {
+            fits = true;
+            for (const ClassPlanEntry& entry : found.plan->entries)
+                if (caller.find(entry.name)) {
+                    fits = false;
+                    break;
+                }
+            if constexpr (std::is_same_v<Names, Frame>)
+                if (fits) {
+                    prepared.fittedPlanBody = Ref<TextAnnotation>(const_cast<TextAnnotation*>(found.body));
+                    caller.stampNames(prepared.fittedNames);
+                }
+        }
         if (fits) {
             PlanArgument read[ClassPlan::maxArguments];
-            for (uint32_t index = 0; index < plan->argumentsRead; ++index)
+            for (uint32_t index = 0; index < found.plan->argumentsRead; ++index)
                 read[index] = arguments.forPlan(index);
-            return instantiateByPlan(callee, *plan, read);
+            return instantiateByPlan(callee, found, read);
         }
     }
     static const std::vector<std::string> none;

@@ -181,7 +181,7 @@ const Value* attributeIn(const PreparedExpression& expression, const Names& scop
     static const Value none;
     if (expression.attributeName != noName) {
         // OPTIMIZATION: the name a string literal reads, interned once.
-        const Value* found = left->attrs.empty() ? nullptr : left->attrs.find(expression.attributeName);
+        const Value* found = left->attrs.findNear(expression.attributeName, expression.attributeHint);
         return found ? found : &none;
     }
     const Operand& rightOperand = expression.operands[stage.y];

@@ -38,6 +38,16 @@ public:
         }
         return cache.value();
     }
+    // Whether W and N still have the versions `stamp` was given by
+    // stampNames: if so, find gives what it gave then for any name.
+    bool namesKept(const LookupCache& stamp) const {
+        return stamp.working == working_.version() &&
+               stamp.definitions == (viewIsWorking_ ? 0 : definitions_.version());
+    }
+    void stampNames(LookupCache& stamp) const {
+        stamp.working = working_.version();
+        stamp.definitions = viewIsWorking_ ? 0 : definitions_.version();
+    }
     // The entry find takes the Value from, or null.
     const value::Ref<value::Value>* findSlot(value::NameId name) const {
         if (const value::Ref<value::Value>* found = working_.findSlot(name))

@@ -66,9 +66,9 @@ Ref<ClassCache> classCacheFor(const Value& callee, const Value* origin) {
 // Steps 4-7: the new object from what the body bound first, its methods
 // bound to it, sharing the class's origin and parse cache (its origin is
 // the same); the caller gets a copy.
-Value finishObject(Scope definitions, Value* origin, const Ref<ClassCache>& cache, bool originBound = false) {
+Value finishObject(Scope definitions, Value* origin, const Ref<ClassCache>& cache) {
     Ref<Value> object = Value::create();
-    if (origin && !originBound)
+    if (origin)
         definitions.set(names::origin, Ref<Value>(origin));
     object->typeName = Tag::Scaffold;
     object->attrs = std::move(definitions);
@@ -95,20 +95,28 @@ Value instantiate(const Value& callee, Scope calleeScope) {
     return finishObject(std::move(definitions), origin, cache);
 }
 
-const ClassPlan* classPlanOf(const Value& callee) {
-    const Value* origin = callee.attrs.find(names::origin);
+FoundPlan findClassPlan(const Value& callee) {
+    Value* origin = callee.attrs.find(names::origin);
     const Ref<ClassCache>& cache = callee.primary();
     if (!cache || !cache->prepared || !origin || !origin->is(Tag::String) ||
         !cache->sourceOrigin.sameBuffer(origin->text))
-        return nullptr;
-    return static_cast<const PreparedBlock*>(cache->prepared.get())->classPlan.get();
+        return {};
+    const auto* body = static_cast<const PreparedBlock*>(cache->prepared.get());
+    return {body->classPlan.get(), body, origin};
 }
 
-Value instantiateByPlan(const Value& callee, const ClassPlan& plan, const PlanArgument* arguments) {
-    Value* origin = callee.attrs.find(names::origin);
+const ClassPlan* classPlanOf(const Value& callee) { return findClassPlan(callee).plan; }
+
+Value instantiateByPlan(const Value& callee, const FoundPlan& found, const PlanArgument* arguments) {
+    const ClassPlan& plan = *found.plan;
+    Value* origin = found.origin;
     const Ref<ClassCache>& cache = callee.primary();
     // The run would give the collector its chance before each statement.
     CycleCollector::maybeCollect();
+    // Functions become methods of the object as they are made.
+    Ref<Value> object = Value::create();
+    Ref<RareFields> methodRecord;
+    bool anyMethod = false;
     ScopeEntries entries;
     entries.reserve(plan.entries.size() + 1);
     for (const ClassPlanEntry& entry : plan.entries) {
@@ -128,12 +136,21 @@ Value instantiateByPlan(const Value& callee, const ClassPlan& plan, const PlanAr
             break;
         }
         }
+        if (bound->typeName == Tag::Func) {
+            bound->makeMethodOf(object, methodRecord);
+            anyMethod = true;
+        }
         entries.push_back({entry.name, std::move(bound)});
     }
     // The plan binds no "origin": the class's is added with the rest.
     if (origin)
         entries.push_back({names::origin, Ref<Value>(origin)});
-    return finishObject(Scope::ofDistinct(std::move(entries)), origin, cache, true);
+    object->typeName = Tag::Scaffold;
+    object->attrs = Scope::ofDistinct(std::move(entries));
+    if (anyMethod)
+        object->attrs.noteOwnMethods();
+    object->rare().primary = origin ? cache : Ref<ClassCache>(new ClassCache());
+    return *object;
 }
 
 Value readClassLiteral(const Text& token) {

@@ -115,6 +115,8 @@ public:
     // An attribute read whose right operand is a string literal: the
     // interned name it reads, once that name exists (noName until then).
     mutable value::NameId attributeName = value::noName;
+    // Where among its object's attributes that name was last found.
+    mutable uint32_t attributeHint = 0;
     // One lone sub-expression, not negated: when that is an attribute read,
     // this expression's value is a copy of the attribute too.
     bool loneSubExpression = false;
@@ -212,6 +214,10 @@ public:
     value::Text variableListText;
     bool variableListSplit = false;
     std::vector<value::NameId> variableList;
+    // The class body whose plan was last found here to fit the names of
+    // the run that calls (held), and the versions of those names then.
+    value::Ref<value::TextAnnotation> fittedPlanBody;
+    LookupCache fittedNames;
 };
 
 // Whether the statement rebinds a name of its run or runs text in its

@@ -78,6 +78,8 @@ public:
     operator const Scope&() const { return scope(); }
 
     Value* find(NameId name) const { return table_ ? table_->scope.find(name) : nullptr; }
+    // find with a hint of where the name was last found (see Scope::findNear).
+    Value* findNear(NameId name, uint32_t& hint) const { return table_ ? table_->scope.findNear(name, hint) : nullptr; }
     bool contains(NameId name) const { return find(name) != nullptr; }
     bool empty() const { return !table_ || table_->scope.empty(); }
     size_t size() const { return table_ ? table_->scope.size() : 0; }

@@ -128,6 +128,9 @@ public:
     // The entry that holds it (or the builtin's), or null. It stays the
     // name's entry, and in place, while the Scope keeps its version.
     const Ref<Value>* findSlot(NameId name) const;
+    // find, trying first the entry at `hint` in the sorted base, where the
+    // name was found last time; on a search, `hint` becomes where it is.
+    Value* findNear(NameId name, uint32_t& hint) const;
     bool contains(NameId name) const { return find(name) != nullptr; }
     // Binds the name to the Value, adding the entry or replacing it.
     void set(NameId name, Ref<Value> value);
@@ -309,6 +312,23 @@ inline bool Scope::inOverlay(NameId name) const {
 [[gnu::always_inline]] inline Value* Scope::find(NameId name) const {
     const Ref<Value>* slot = findSlot(name);
     return slot ? slot->get() : nullptr;
+}
+
+inline Value* Scope::findNear(NameId name, uint32_t& hint) const {
+    // OPTIMIZATION: objects of one class have their attributes at the same
+    // places, so a place in the program that reads one attribute of many
+    // such objects finds it without a search.
+    if (overlay_ || !base_ || base_->slots)
+        return find(name);
+    const auto& entries = base_->entries;
+    if (hint < entries.size() && entries[hint].name == name)
+        return entries[hint].value.get() ? entries[hint].value.get() : find(name);
+    auto found = std::lower_bound(entries.begin(), entries.end(), name,
+                                  [](const ScopeEntry& entry, NameId n) { return entry.name < n; });
+    if (found == entries.end() || found->name != name || !found->value)
+        return find(name);
+    hint = static_cast<uint32_t>(found - entries.begin());
+    return found->value.get();
 }
 
 template <class F> void Scope::forEachExplicit(F&& visit) const {
