@@ -673,8 +673,13 @@ bool evaluateInteger(const PreparedExpression& expression, const Names& scope, i
     if (expression.integerCandidate)
         return candidateInteger(expression, scope, result);
     using State = PreparedExpression::IntegerFormState;
-    if (expression.integerForm == State::Built) [[likely]]
-        return formInteger(expression.integerNodes, scope, result);
+    if (expression.integerForm == State::Built) [[likely]] {
+        // A lone attribute read, "(p -> "vx")", needs no stack.
+        const std::vector<IntegerNode>& nodes = expression.integerNodes;
+        if (nodes.size() == 1 && nodes[0].kind == IntegerNode::Kind::Attribute)
+            return takeInteger(*attributeIn(*nodes[0].read, scope), nodes[0].plain, result);
+        return formInteger(nodes, scope, result);
+    }
     if (expression.integerForm == State::None)
         return false;
     if (!warningsEnabled) {
