@@ -47,25 +47,20 @@ public:
     Attributes(const Attributes&) = default;
     Attributes(Attributes&&) noexcept = default;
     Attributes& operator=(const Attributes& other) {
-        if (table_ != other.table_) {
-            // `other` may live inside what letting go frees.
-            Ref<AttributeTable> kept = other.table_;
-            letGo();
-            table_ = std::move(kept);
-        }
+        noteLettingGo();
+        table_ = other.table_;
         return *this;
     }
     Attributes& operator=(Attributes&& other) noexcept {
         if (this != &other) {
-            Ref<AttributeTable> kept = std::move(other.table_);
-            letGo();
-            table_ = std::move(kept);
+            noteLettingGo();
+            table_ = std::move(other.table_);
         }
         return *this;
     }
-    ~Attributes() { letGo(); }
+    ~Attributes() { noteLettingGo(); }
     Attributes& operator=(Scope entries) {
-        letGo();
+        noteLettingGo();
         if (entries.empty())
             table_ = Ref<AttributeTable>();
         else
@@ -98,7 +93,10 @@ public:
 
     // Binds the name to the Value in these attributes only.
     void set(NameId name, Ref<Value> value) { mutate().set(name, std::move(value)); }
-    void clear() { letGo(); }
+    void clear() {
+        noteLettingGo();
+        table_ = Ref<AttributeTable>();
+    }
 
     // The storage node, for the cycle collector (null when empty).
     AttributeTable* table() const { return table_.get(); }
@@ -114,11 +112,12 @@ private:
     // holds them through its attributes. When the last holder of those
     // attributes but the object lets go, the collector is told: if nothing
     // else holds the object or its methods by then, the group is freed on
-    // its own, without a collection.
-    void letGo() {
-        if (table_ && table_->holdsOwnMethods && table_->refCount() == 2)
+    // its own, without a collection. Called before this holder lets go of
+    // its table; a suspect is held by the collector, so nothing is freed
+    // here.
+    void noteLettingGo() const {
+        if (table_ && table_->holdsOwnMethods && table_->refCount() == 2) [[unlikely]]
             CycleCollector::suspect(table_.get());
-        table_ = Ref<AttributeTable>();
     }
 
     Scope& mutate() {
